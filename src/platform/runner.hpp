@@ -1,0 +1,60 @@
+// Running the cluster's status commands. One runner for the whole library:
+// `/bin/sh -c LINE` started with posix_spawn (the host is a JVM with a large
+// heap, so never fork), the child holding only descriptors 0, 1 and 2, its
+// output read line by line and always to the end, its exit status reported.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+// Quotes a value so that the shell reads it as exactly one word, whatever it
+// holds. Every value placed into a command line goes through here.
+std::string shell_quote(std::string_view word);
+
+// The command line that runs `remote` on another node through the remote
+// shell `rsh` (a fixed path, resolved under the installation root, or a bare
+// command name found on PATH). The remote shell parses `remote` again, so
+// values inside it are quoted by the caller and the whole of it is quoted
+// once more here for the local shell.
+std::string remote_line(std::string_view rsh, std::string_view host, std::string_view remote);
+
+struct CommandResult {
+    bool started = false;  // the shell could be started
+    int wait_status = 0;   // status from waitpid, valid when started
+
+    // The shell ended normally (not by a signal).
+    bool exited() const;
+    // Its exit status, or -1 when it did not end normally.
+    int exit_code() const;
+    // Ended normally with exit status 0.
+    bool succeeded() const { return exit_code() == 0; }
+};
+
+// The longest output line handed on by default: the 1024-byte line buffers
+// of the status readers hold 1023 characters.
+inline constexpr std::size_t kDefaultLineMax = 1023;
+
+using LineHandler = std::function<void(std::string_view line)>;
+
+// Runs the command line with its standard output on a pipe. Each output line
+// is handed to on_line with its newline (the last line may lack one). A line
+// longer than max_line bytes is handed on as its first max_line bytes, and
+// the rest of it up to its newline is dropped: the tail of a long line is
+// never taken for a line of its own. Standard input is /dev/null; standard
+// error is the host's. Reads to the end of the output and waits for the
+// shell before returning.
+CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line);
+
+// The same, collecting the lines.
+CommandResult run_capture(const std::string &line, std::size_t max_line, std::vector<std::string> &lines);
+
+// Runs the command line for its exit status only, as system() does: the
+// child writes to the host's standard output and error.
+CommandResult run_status(const std::string &line);
+
+}  // namespace orv
