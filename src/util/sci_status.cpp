@@ -1,0 +1,33 @@
+#include "util/sci_status.hpp"
+
+#include "platform/root.hpp"
+#include "platform/runner.hpp"
+#include "util/paths.hpp"
+
+namespace orv::sci {
+
+namespace {
+
+std::string command() { return shell_quote(rooted(paths::kLinkscan)); }
+
+}  // namespace
+
+std::string plain_line() { return command() + " 2>/dev/null"; }
+
+std::string link_status_line(std::string_view remote_host) {
+    std::string scan = remote_host.empty() ? command() + " -l"
+                                           : remote_line("rsh", remote_host, command() + " -l");
+    return scan + " | cut -d';' -f4,5,7 2>/dev/null";
+}
+
+std::string own_ports_line() { return command() + " -l | cut -d';' -f4,5 2>/dev/null"; }
+
+std::string port_hosts_line(bool with_stderr_discarded) {
+    std::string line = command() + " | cut -d';' -f1";
+    if (with_stderr_discarded) line += " 2>/dev/null";
+    return line;
+}
+
+std::string adapter_ports_line() { return command() + " | cut -d';' -f1,4,5"; }
+
+}  // namespace orv::sci
