@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs one group of JVM suites under -Xcheck:jni and fails when the JVM
+# printed any JNI warning. Usage: run_junit.sh real|bridge BUILD_DIR SOURCE_DIR
+set -u
+mode=$1 build=$2 source=$3
+classes=$build/java/classes
+tests=$build/java/test-classes
+junit=/usr/share/java/junit-platform-console-standalone.jar
+
+case $mode in
+  real)
+    library=$build/liborvadm.so.1
+    select=(--select-package com.quoin.orv.test --exclude-package com.quoin.orv.test.bridge) ;;
+  bridge)
+    library=$build/liborvadm_testbridge.so
+    select=(--select-package com.quoin.orv.test.bridge) ;;
+  *) echo "usage: $0 real|bridge BUILD_DIR SOURCE_DIR" >&2; exit 2 ;;
+esac
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+java -Xcheck:jni \
+  -Dorvadm.library="$library" \
+  -Dorvadm.testenv="$build/liborvadm_testenv.so" \
+  -Dorvadm.testbridge="$build/liborvadm_testbridge.so" \
+  -Dorvadm.source="$source" -Dorvadm.build="$build" \
+  -jar "$junit" --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests \
+  --class-path "$tests:$classes" "${select[@]}" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+
+if grep -E -n 'WARNING in native method|WARNING: JNI|FATAL ERROR in native method|Exception in thread' "$log"; then
+  echo "run_junit: the JVM printed JNI warnings (above)" >&2
+  exit 1
+fi
+exit "$status"

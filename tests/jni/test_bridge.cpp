@@ -1,0 +1,150 @@
+// The test bridge: the library's bridge code bound to ORVResource over
+// scripted providers, so the JVM suites can drive every answer the bridge
+// distinguishes. The resource name selects the script. Type 9 has empty
+// slots in every table.
+#include <jni.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "native/bridge.hpp"
+#include "native/bridge_entries.hpp"
+#include "native/jni_util.hpp"
+#include "platform/message.hpp"
+
+namespace {
+
+using orv::bridge::DispatchTables;
+
+char *dup(const char *s) { return s ? strdup(s) : nullptr; }
+
+bool is(const char *name, const char *script) { return std::strcmp(name, script) == 0; }
+
+// "many:N" gives N.
+long many(const char *name) {
+    return std::strncmp(name, "many:", 5) == 0 ? std::strtol(name + 5, nullptr, 10) : -1;
+}
+
+int add_rsrc(orvadm_rsrc_t ***list, int type, const char *name, const char *label) {
+    if (!orvadm_alloc_rsrcs(list, 1)) return 0;
+    orvadm_rsrc_t *r = (*list)[orvadm_get_rsrcs_count(*list) - 1];
+    r->type = type;
+    r->name = dup(name);
+    r->label = dup(label);
+    return 1;
+}
+
+int add_prop(orvadm_prop_t ***list, int id, const char *name, const char *desc, const char *value) {
+    if (!orvadm_alloc_props(list, 1)) return 0;
+    orvadm_prop_t *p = (*list)[orvadm_get_props_count(*list) - 1];
+    p->id = id;
+    p->name = dup(name);
+    p->description = dup(desc);
+    p->value = dup(value);
+    return 1;
+}
+
+int script_state(int type, const char *name, orvadm_state_t **out) {
+    if (is(name, "fail")) return 0;
+    auto *s = static_cast<orvadm_state_t *>(std::calloc(1, sizeof(orvadm_state_t)));
+    if (is(name, "nulltext")) {
+        s->code = ORVADM_STATE_UNKNOWN;
+    } else if (is(name, "bytes")) {
+        s->code = ORVADM_STATE_UP;
+        s->text = dup("\xff\xfe" "A\xf0\x9f\x98\x80");  // two stray bytes, A, and U+1F600
+    } else {
+        s->code = ORVADM_STATE_UP;
+        s->text = dup("Up");
+    }
+    *out = s;
+    return 1;
+}
+
+int script_props(int type, const char *name, orvadm_prop_t ***out) {
+    if (is(name, "fail")) return 0;
+    if (is(name, "null")) return 1;
+    long n = many(name);
+    if (n >= 0) {
+        for (long i = 0; i < n; ++i)
+            if (!add_prop(out, 3, nullptr, nullptr, std::to_string(i).c_str())) return 0;
+        return 1;
+    }
+    return add_prop(out, 3, nullptr, nullptr, "SCI") && add_prop(out, 0, nullptr, nullptr, "v") &&
+           add_prop(out, 3, nullptr, nullptr, nullptr) && add_prop(out, 0, "n", "d", "x") &&
+           add_prop(out, -1, "neg", "negative id", "y");
+}
+
+int script_child_types(int type, const char *name, int *count, int *types) {
+    if (is(name, "fail")) return 0;
+    if (is(name, "zero")) {
+        *count = 0;
+        return 1;
+    }
+    int n = is(name, "twenty") ? 20 : is(name, "over") ? 25 : 2;
+    for (int i = 0; i < n && i < 20; ++i) types[i] = i + 1;
+    *count = n;
+    return 1;
+}
+
+// The list scripts shared by children, primaries, possibly mastered and
+// affiliates.
+int script_list(int type, const char *name, orvadm_rsrc_t ***out) {
+    if (is(name, "fail")) return 0;
+    if (is(name, "null")) return 1;
+    if (is(name, "empty")) return orvadm_alloc_rsrcs(out, 0);
+    long n = many(name);
+    if (n >= 0) {
+        for (long i = 0; i < n; ++i) {
+            std::string r = "r" + std::to_string(i), l = "l" + std::to_string(i);
+            if (!add_rsrc(out, 5, r.c_str(), l.c_str())) return 0;
+        }
+        return 1;
+    }
+    if (is(name, "labelonly")) return add_rsrc(out, 6, nullptr, "L");
+    if (is(name, "nameonly")) return add_rsrc(out, 6, "N", nullptr);
+    if (is(name, "neither"))
+        return add_rsrc(out, 5, "a", "a") && add_rsrc(out, 5, nullptr, nullptr) && add_rsrc(out, 5, "b", "b");
+    return add_rsrc(out, 5, "node1", "Node 1") && add_rsrc(out, 6, "lh1", "lh1");
+}
+
+int script_current(int type, const char *name, orvadm_rsrc_t **out) {
+    orv::message("SCRIPT: current primary asked for %s\n", name);
+    if (is(name, "cur-fail")) return 0;
+    if (is(name, "cur-null")) return 1;
+    auto *r = static_cast<orvadm_rsrc_t *>(std::calloc(1, sizeof(orvadm_rsrc_t)));
+    r->type = 5;
+    r->name = dup("node1");
+    r->label = dup("node1");
+    *out = r;
+    return 1;
+}
+
+int script_is_child(int ptype, const char *pname, int ctype, const char *cname, char **label) {
+    if (is(cname, "no")) return 0;
+    if (is(cname, "yes")) *label = dup("Lbl");
+    return 1;
+}
+
+constexpr DispatchTables make_tables() {
+    DispatchTables t{};
+    for (int type = 1; type <= 16; ++type) {
+        if (type == 9) continue;
+        t.state[type] = script_state;
+        t.props[type] = script_props;
+        t.child_types[type] = script_child_types;
+        t.children[type] = script_list;
+        t.primaries[type] = script_list;
+        t.current_primary[type] = script_current;
+        t.poss_mastered[type] = script_list;
+        t.affiliates[type] = script_list;
+        t.is_child[type] = script_is_child;
+    }
+    return t;
+}
+
+constexpr DispatchTables kTables = make_tables();
+
+}  // namespace
+
+ORVADM_DEFINE_ORVRESOURCE_ENTRIES(kTables)
