@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""The fake status commands, remote shell and remote copy of a simulated
+cluster root.
+
+The generator copies this file to ROOT/sim/lib/fakecmd.py and writes every
+fake command as a two-line shell wrapper that execs it with the command's
+name first:  fakecmd.py NAME ARG...
+
+Every run appends one JSON line to ROOT/sim/calls.log:
+    {"cmd": NAME, "node": NODE, "argv": [ARG, ...]}
+so a test can prove that a value arrived as one argument.
+
+A command with no handler of its own prints what the root keeps for the
+node it "runs on" ($NODE, or the local node when NODE is unset), in
+ROOT/sim/nodes/<node>/<key>.*, where <key> is the command name and its
+arguments (see arg_key):
+    <key>.out   bytes written to standard output (nothing when missing)
+    <key>.err   bytes written to standard error
+    <key>.rc    exit status (decimal; 0 when missing)
+    <key>.hang  sleep this many seconds first (a command that hangs)
+"""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+
+# ROOT/sim/lib/fakecmd.py -> ROOT
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+_SAFE = set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-")
+
+
+def escape(text):
+    """A file-name-safe form of any text: bytes outside [A-Za-z0-9._-] become
+    %XX, and so do the dots of "." and "..". Shared with the generator."""
+    out = []
+    for b in text.encode("utf-8", "surrogateescape"):
+        c = chr(b)
+        out.append(c if c in _SAFE else "%%%02X" % b)
+    s = "".join(out)
+    if s in ("", ".", ".."):
+        s = "".join("%%%02X" % ord(c) for c in s) or "%00"
+    return s
+
+
+def arg_key(cmd, args):
+    """The file key of one run: the command name, then each argument with its
+    leading dashes removed, joined by '-': "linkscan -l" -> "linkscan-l",
+    "afgstat -sh n1 -c nafo0" -> "afgstat-sh-n1-c-nafo0"."""
+    parts = [cmd]
+    for a in args:
+        parts.append(escape(a.lstrip("-") or a))
+    return "-".join(parts)
+
+
+def node_dir(root, node):
+    return os.path.join(root, "sim", "nodes", escape(node))
+
+
+def node_root(root, node):
+    """The per-node file overlay: a file that differs on another node lives at
+    ROOT/sim/nodes/<node>/root/<fixed path>."""
+    return os.path.join(node_dir(root, node), "root")
+
+
+def local_node(root=ROOT):
+    try:
+        with open(os.path.join(root, "sim", "local_node"), encoding="utf-8", errors="surrogateescape") as f:
+            return f.read().rstrip("\n")
+    except OSError:
+        return os.uname().nodename
+
+
+def current_node():
+    node = os.environ.get("NODE")
+    return node if node else local_node()
+
+
+def hosts_map():
+    """Every name a remote shell may be given (HA host address or node name),
+    mapped to the node it reaches."""
+    try:
+        with open(os.path.join(ROOT, "sim", "hosts.json"), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {}
+
+
+def log_call(cmd, args):
+    entry = {"cmd": cmd, "node": current_node(), "argv": list(args)}
+    line = (json.dumps(entry, ensure_ascii=True) + "\n").encode("ascii")
+    path = os.path.join(ROOT, "sim", "calls.log")
+    # One write on an O_APPEND descriptor: lines of concurrent runs never mix.
+    fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+    try:
+        os.write(fd, line)
+    finally:
+        os.close(fd)
+
+
+def read_kept(path, default=None):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return default
+
+
+HANDLERS = {}
+
+
+def handler(name):
+    """Registers the handler of a fake command with behaviour of its own."""
+    def register(fn):
+        HANDLERS[name] = fn
+        return fn
+    return register
+
+
+def kept_output(cmd, args):
+    """Default behaviour: print what the root keeps for this node and run."""
+    base = os.path.join(node_dir(ROOT, current_node()), arg_key(cmd, args))
+    hang = read_kept(base + ".hang")
+    if hang is not None:
+        try:
+            seconds = float(hang.decode().strip() or "3600")
+        except ValueError:
+            seconds = 3600.0
+        time.sleep(seconds)
+    out = read_kept(base + ".out")
+    if out:
+        sys.stdout.buffer.write(out)
+        sys.stdout.buffer.flush()
+    err = read_kept(base + ".err")
+    if err:
+        sys.stderr.buffer.write(err)
+        sys.stderr.buffer.flush()
+    rc = read_kept(base + ".rc")
+    try:
+        return int(rc.decode().strip()) if rc is not None else 0
+    except ValueError:
+        return 1
+
+
+@handler("waitcap")
+def waitcap(cmd, args):
+    """waitcap -q SECONDS COMMAND [ARG...]: runs the command in a process group
+    of its own; when it has not ended after SECONDS, kills the whole group and
+    exits 1. Exits 0 only when the command ended in time with status 0."""
+    if len(args) < 3 or args[0] != "-q":
+        sys.stderr.write("usage: waitcap -q SECONDS COMMAND [ARG...]\n")
+        return 2
+    try:
+        limit = float(args[1])
+    except ValueError:
+        sys.stderr.write("waitcap: bad time limit\n")
+        return 2
+    try:
+        child = subprocess.Popen(args[2:], start_new_session=True)
+    except OSError as e:
+        sys.stderr.write("waitcap: %s\n" % e)
+        return 127
+    try:
+        rc = child.wait(timeout=limit)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(child.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        child.wait()
+        return 1
+    return 0 if rc == 0 else (rc if rc > 0 else 1)
+
+
+def overlay_path(node, path):
+    """The file a path names on the node: its overlay copy when the node has
+    one, else the path itself."""
+    if path.startswith(ROOT + "/"):
+        candidate = node_root(ROOT, node) + path[len(ROOT):]
+        if os.path.lexists(candidate):
+            return candidate
+    return path
+
+
+def overlay_command(node, line):
+    """Points every path under the root that the node keeps a copy of at that
+    copy, so "cat ROOT/etc/afgconfig" run on a node reads that node's file."""
+    prefix = ROOT + "/"
+    out, i = [], 0
+    stops = set(" \t\n'\";|&<>()`$")
+    while True:
+        j = line.find(prefix, i)
+        if j < 0:
+            out.append(line[i:])
+            return "".join(out)
+        k = j + len(prefix)
+        while k < len(line) and line[k] not in stops:
+            k += 1
+        out.append(line[i:j])
+        out.append(overlay_path(node, line[j:k]))
+        i = k
+
+
+def remote_node(host):
+    node = hosts_map().get(host)
+    if node is None:
+        sys.stderr.write("%s: unknown host\n" % host)
+    return node
+
+
+def unreachable(node):
+    return os.path.exists(os.path.join(node_dir(ROOT, node), "unreachable"))
+
+
+@handler("rsh")
+def rsh(cmd, args):
+    """rsh [-n] [-l USER] HOST COMMAND...: runs the command locally through
+    /bin/sh with NODE set to the node that HOST names."""
+    args = list(args)
+    while args and args[0].startswith("-"):
+        opt = args.pop(0)
+        if opt == "-l" and args:
+            args.pop(0)
+    if not args:
+        sys.stderr.write("usage: rsh HOST COMMAND\n")
+        return 1
+    host, command = args[0], args[1:]
+    node = remote_node(host)
+    if node is None:
+        return 1
+    if unreachable(node):
+        sys.stderr.write("%s: Connection refused\n" % host)
+        return 1
+    if not command:
+        return 1
+    line = overlay_command(node, " ".join(command))
+    env = dict(os.environ, NODE=node)
+    return subprocess.call(["/bin/sh", "-c", line], env=env)
+
+
+@handler("rcp")
+def rcp(cmd, args):
+    """rcp [-p] [HOST:]SOURCE... TARGET: copies files; a HOST: source is read
+    from that node's overlay copy when it has one."""
+    import shutil
+    files = [a for a in args if not a.startswith("-")]
+    if len(files) < 2:
+        sys.stderr.write("usage: rcp SOURCE TARGET\n")
+        return 1
+    target = files[-1]
+    if ":" in target.split("/")[0]:
+        sys.stderr.write("rcp: copies to another node are not simulated\n")
+        return 1
+    rc = 0
+    for source in files[:-1]:
+        head, sep, path = source.partition(":")
+        if sep and "/" not in head:
+            node = remote_node(head)
+            if node is None or unreachable(node):
+                rc = 1
+                continue
+            source = overlay_path(node, path)
+        try:
+            shutil.copy(source, target)
+        except OSError as e:
+            sys.stderr.write("rcp: %s: %s\n" % (source, e.strerror))
+            rc = 1
+    return rc
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.stderr.write("usage: fakecmd.py NAME [ARG...]\n")
+        return 2
+    cmd, args = argv[1], argv[2:]
+    log_call(cmd, args)
+    return HANDLERS.get(cmd, kept_output)(cmd, args)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,476 @@
+#!/usr/bin/env python3
+"""Writes a simulated cluster root for a given shape.
+
+    python3 sim/gencluster.py --root DIR [--shape FILE.json] [--shape-json TEXT] [options]
+
+The shape starts from DEFAULT_SHAPE, then the JSON shape file (--shape), then
+inline JSON (--shape-json), then the other options, each overriding the one
+before. The node named "@local" is this machine (`uname -n`). See
+sim/README.md for the layout of the root and how to extend the generator.
+"""
+
+import argparse
+import copy
+import json
+import os
+import shlex
+import shutil
+import stat
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import fakecmd  # noqa: E402  (shared helpers: escape, arg_key, node_dir)
+
+LOCAL = "@local"
+
+DEFAULT_SHAPE = {
+    "cluster": "simcluster",
+    "cluster_name_file": True,     # write default_clustername
+    "nodes": [{"name": LOCAL}, {"name": "node1"}],
+    "net_if_type": "SCI",
+    "ccm_nets": True,              # the key "ccm.nets" is present
+    "switches": True,              # linkscan reports the SCI switches
+    "pdbapps": 0,
+    "number_nodes": None,          # "cluster.number.nodes"; None: len(nodes)
+    "cmm_nodes": None,             # "cmm.nodes"; None: len(nodes)
+    "logical_hosts": [],           # {"name", "nodes": [...], "disk_groups": [...], "ips": [...]}
+    "data_services": [],           # {"name", "monitor": bool, "version", "base"}
+}
+
+# Keys of a node and their defaults (name and hahost are filled in by
+# normalize). "framework": "up" (membview answers), "down" (exits 1, prints
+# nothing) or "hang" (never ends). "membview": None for the lines the shape
+# implies, or a list of lines to print instead.
+NODE_DEFAULTS = {
+    "member": True,
+    "hostname_key": True,          # write "cluster.node.<id>.hostname"
+    "hahost": None,                # None: "<name>-priv"; False: no hahost key
+    "framework": "up",
+    "membview": None,
+    "interconnects": ["up", "up"],
+    "afg": ["nafo0"],              # adapter failover groups (afgstat -l)
+    "ifs": None,                   # private interfaces; None: by interconnect type
+    "reachable": True,             # rsh/rcp to the node work
+}
+
+
+def local_name():
+    return os.uname().nodename
+
+
+def normalize(shape):
+    """Fills defaults, replaces "@local", and checks the shape."""
+    s = copy.deepcopy(DEFAULT_SHAPE)
+    s.update(shape)
+    me = local_name()
+    nodes, taken = [], set()
+    for i, raw in enumerate(s["nodes"]):
+        n = dict(NODE_DEFAULTS)
+        n.update({"name": raw} if isinstance(raw, str) else raw)
+        if n["name"] == LOCAL:
+            n["name"] = me
+        if n["name"] in taken:
+            raise SystemExit("gencluster: node name %r given twice" % n["name"])
+        taken.add(n["name"])
+        if n["hahost"] is None:
+            n["hahost"] = n["name"] + "-priv"
+        if n["ifs"] is None:
+            n["ifs"] = ["scid0", "scid1"] if str(s["net_if_type"]).upper() == "SCI" else ["hme1", "hme2"]
+        n["id"] = i
+        nodes.append(n)
+    s["nodes"] = nodes
+    s["local"] = me
+    for lh in s["logical_hosts"]:
+        lh.setdefault("nodes", [n["name"] for n in nodes])
+        lh["nodes"] = [me if x == LOCAL else x for x in lh["nodes"]]
+        lh.setdefault("disk_groups", [lh["name"] + "-dg"])
+        lh.setdefault("ips", [lh["name"] + "-ip"])
+    for ds in s["data_services"]:
+        ds.setdefault("monitor", True)
+        ds.setdefault("version", "1.0")
+        ds.setdefault("base", "/opt/" + ds["name"])
+    return s
+
+
+# ---------------------------------------------------------------------------
+# Writing files
+
+def write(root, fixed_path, content, mode=0o644):
+    """Writes a file at a fixed path under the root (bytes or text)."""
+    path = os.path.join(root, fixed_path.lstrip("/"))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    data = content if isinstance(content, bytes) else content.encode("utf-8", "surrogateescape")
+    with open(path, "wb") as f:
+        f.write(data)
+    os.chmod(path, mode)
+    return path
+
+
+def node_file(root, node, key, content):
+    """Writes ROOT/sim/nodes/<node>/<key>: what a fake command prints there."""
+    d = fakecmd.node_dir(root, node)
+    os.makedirs(d, exist_ok=True)
+    path = os.path.join(d, key)
+    data = content if isinstance(content, bytes) else content.encode("utf-8", "surrogateescape")
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def node_output(root, node, cmd, args, out=None, rc=None, err=None, hang=None):
+    """What one fake command run prints on a node (see fakecmd.kept_output)."""
+    key = fakecmd.arg_key(cmd, args)
+    if out is not None:
+        node_file(root, node, key + ".out", out)
+    if rc is not None:
+        node_file(root, node, key + ".rc", "%d\n" % rc)
+    if err is not None:
+        node_file(root, node, key + ".err", err)
+    if hang is not None:
+        node_file(root, node, key + ".hang", "%g\n" % hang)
+
+
+def node_copy(root, shape, node, fixed_path, content, mode=0o644):
+    """A file that each node keeps for itself: the local node's copy is the
+    root's own file, another node's lives in its overlay, which the fake rsh
+    and rcp read in its place."""
+    if node == shape["local"]:
+        return write(root, fixed_path, content, mode)
+    return write(fakecmd.node_root(root, node), fixed_path, content, mode)
+
+
+def lines(*items):
+    return "".join(x + "\n" for x in items)
+
+
+# ---------------------------------------------------------------------------
+# Sections: one function per file or command output, run in order.
+
+SECTIONS = []
+
+
+def section(fn):
+    SECTIONS.append(fn)
+    return fn
+
+
+CONF = "/etc/opt/QTRXcluster/conf/"
+
+
+@section
+def cluster_name_file(root, s):
+    if s["cluster_name_file"]:
+        write(root, CONF + "default_clustername", s["cluster"] + "\n")
+
+
+@section
+def cluster_cdb(root, s):
+    """The cluster configuration file <cluster>.cdb."""
+    n = len(s["nodes"])
+    out = ["# cluster configuration file written by gencluster.py",
+           "cluster.cluster_name: %s" % s["cluster"],
+           "cluster.number.nodes: %s" % (n if s["number_nodes"] is None else s["number_nodes"]),
+           "cmm.nodes: %s" % (n if s["cmm_nodes"] is None else s["cmm_nodes"]),
+           "cluster.net_if_type: %s" % s["net_if_type"] if s["net_if_type"] is not None else None,
+           "cluster.pdbapps: %s" % s["pdbapps"] if s["pdbapps"] is not None else None,
+           "ccm.nets: 2" if s["ccm_nets"] else None]
+    nets = max((len(x["ifs"]) for x in s["nodes"]), default=0)
+    out.append("cluster.number.nets: %d" % (s.get("number_nets") if s.get("number_nets") is not None else nets))
+    for node in s["nodes"]:
+        i = node["id"]
+        if node["hostname_key"]:
+            out.append("cluster.node.%d.hostname: %s" % (i, node["name"]))
+        if node["hahost"] is not False:
+            out.append("cluster.node.%d.hahost: %s" % (i, node["hahost"]))
+        for j, ifname in enumerate(node["ifs"]):
+            out.append("cluster.node.%d.if.%d: %s" % (i, j, ifname))
+    write(root, CONF + s["cluster"] + ".cdb", lines(*[x for x in out if x is not None]))
+
+
+# Rows of ccd.database, by key, in the order they are written. Sections that
+# add rows append (key, value) pairs in ccd_rows; ccd_database writes them.
+def ccd_rows(s):
+    rows = []
+    for lh in s["logical_hosts"]:
+        rows.append(("LOGHOST", ":".join([lh["name"], ",".join(lh["nodes"]),
+                                          ",".join(lh["disk_groups"]), ",".join(lh["ips"])])))
+    for ds in s["data_services"]:
+        rows.append(("DS_INFO", ":".join([ds["name"], "1" if ds["monitor"] else "0", "",
+                                          str(ds["version"]), ds["base"]])))
+    for extra in s.get("ccd_extra", []):   # [key, value] pairs given verbatim
+        rows.append((extra[0], extra[1]))
+    return rows
+
+
+@section
+def ccd_database(root, s):
+    out = ["# cluster configuration database written by gencluster.py"]
+    out += ["%s:%s" % kv for kv in ccd_rows(s)]
+    write(root, CONF + "ccd.database", lines(*out))
+
+
+def member_ids(s):
+    return [n["id"] for n in s["nodes"] if n["member"]]
+
+
+@section
+def membview_outputs(root, s):
+    """membview on each node: the membership list as the node sees it, then
+    the state of its two private interconnects."""
+    ids = " ".join(str(i) for i in member_ids(s))
+    for node in s["nodes"]:
+        if node["framework"] == "down":
+            node_output(root, node["name"], "membview", [], out="", rc=1,
+                        err="membview: cluster framework not running\n")
+            continue
+        if node["membview"] is not None:
+            text = lines(*node["membview"])
+        else:
+            text = lines("membership: " + ids,
+                         *["interconnect%d: %s" % (k, st) for k, st in enumerate(node["interconnects"])])
+        node_output(root, node["name"], "membview", [], out=text, rc=0,
+                    hang=3600 if node["framework"] == "hang" else None)
+
+
+def switch_ports(s):
+    """(switch, port, node) for each node's adapter on each switch."""
+    return [(sw, n["id"], n) for sw in (0, 1) for n in s["nodes"]]
+
+
+@section
+def linkscan_outputs(root, s):
+    """linkscan on each node: the plain report (switches, the host on each
+    port, the node's adapters) and the long form (-l, one line per port of
+    the node's adapters)."""
+    for node in s["nodes"]:
+        plain, long_form = [], []
+        if s["switches"]:
+            for sw in (0, 1):
+                plain.append("vlk: Switch Serial Number %d; model SCI-8; status ok" % (7000 + sw))
+                plain.append("vlk: Switch_id# %d: ports 8;" % sw)
+                for sw2, port, n in switch_ports(s):
+                    if sw2 == sw:
+                        plain.append("vlk: port_id# %d: host_name = %s; state active" % (port, n["name"]))
+            for sw in (0, 1):
+                plain.append("vlk: sci #%d: adapter; id %d; ok; switch_id# %d; port_id# %d; end"
+                             % (sw, sw, sw, node["id"]))
+                long_form.append("sci #%d; id %d; ok; switch_id# %d; port_id# %d; mode 1; Link Status - UP"
+                                 % (sw, sw, sw, node["id"]))
+        node_output(root, node["name"], "linkscan", [], out=lines(*plain), rc=0)
+        node_output(root, node["name"], "linkscan", ["-l"], out=lines(*long_form), rc=0)
+
+
+@section
+def afgstat_outputs(root, s):
+    """afgstat -l on each node: a header line "bkggrp ..." and one line per
+    adapter failover group, the group name first."""
+    for node in s["nodes"]:
+        out = ["bkggrp  adapters  status"]
+        for g in node["afg"]:
+            out.append("%s  hme0 qfe0  OK" % g)
+        node_output(root, node["name"], "afgstat", ["-l"], out=lines(*out), rc=0)
+
+
+@section
+def node_flags(root, s):
+    for node in s["nodes"]:
+        os.makedirs(fakecmd.node_dir(root, node["name"]), exist_ok=True)
+        if not node["reachable"]:
+            node_file(root, node["name"], "unreachable", "")
+
+
+# ---------------------------------------------------------------------------
+# Fake commands: name -> the fixed paths it is installed at. A command
+# without a handler in fakecmd.py prints the node's kept output.
+
+COMMANDS = {
+    "membview": ["/opt/QTRXcluster/bin/membview"],
+    "waitcap": ["/opt/QTRXcluster/bin/waitcap"],
+    "linkscan": ["/opt/QTRXvlk/bin/linkscan"],
+    "afgstat": ["/opt/QTRXafg/bin/afgstat"],
+    "rsh": ["/sim/bin/rsh", "/usr/bin/rsh", "/bin/rsh"],
+    "rcp": ["/sim/bin/rcp", "/usr/bin/rcp", "/bin/rcp"],
+}
+
+
+def install_commands(root):
+    lib = os.path.join(root, "sim", "lib")
+    os.makedirs(lib, exist_ok=True)
+    shutil.copy(os.path.join(HERE, "fakecmd.py"), os.path.join(lib, "fakecmd.py"))
+    impl = shlex.quote(os.path.join(lib, "fakecmd.py"))
+    python = shlex.quote(sys.executable or "/usr/bin/python3")
+    for name, paths in COMMANDS.items():
+        body = "#!/bin/sh\nexec %s %s %s \"$@\"\n" % (python, impl, shlex.quote(name))
+        for p in paths:
+            write(root, p, body, 0o755)
+
+
+def write_index(root, s):
+    """What the fake commands need at run time: the local node, the names a
+    remote shell may be given, and the shape itself for tests to read."""
+    write(root, "/sim/local_node", s["local"] + "\n")
+    hosts = {}
+    for n in s["nodes"]:
+        hosts[n["name"]] = n["name"]
+        if n["hahost"] is not False:
+            hosts[n["hahost"]] = n["name"]
+    write(root, "/sim/hosts.json", json.dumps(hosts, indent=1, sort_keys=True) + "\n")
+    write(root, "/sim/shape.json", json.dumps(s, indent=1) + "\n")
+
+
+def generate(root, shape):
+    s = normalize(shape)
+    os.makedirs(root, exist_ok=True)
+    root = os.path.abspath(root)
+    write_index(root, s)
+    install_commands(root)
+    for fn in SECTIONS:
+        fn(root, s)
+    log = os.path.join(root, "sim", "calls.log")
+    open(log, "a").close()
+    return s
+
+
+# ---------------------------------------------------------------------------
+# Command line
+
+def split_list(text):
+    return [x for x in text.split(",") if x != ""] if text else []
+
+
+def parse_lhost(text):
+    """NAME[:NODE,NODE[:DG,DG[:IP,IP]]]"""
+    f = text.split(":")
+    lh = {"name": f[0]}
+    if len(f) > 1:
+        lh["nodes"] = split_list(f[1])
+    if len(f) > 2:
+        lh["disk_groups"] = split_list(f[2])
+    if len(f) > 3:
+        lh["ips"] = split_list(f[3])
+    return lh
+
+
+def per_node(text):
+    node, sep, value = text.partition("=")
+    if not sep:
+        raise SystemExit("gencluster: expected NODE=VALUE, got %r" % text)
+    return node, value
+
+
+def build_parser():
+    p = argparse.ArgumentParser(description="Write a simulated cluster root.")
+    p.add_argument("--root", required=True, help="directory to write the cluster into")
+    p.add_argument("--shape", help="JSON shape file")
+    p.add_argument("--shape-json", help="JSON shape given inline")
+    p.add_argument("--cluster", help="cluster name")
+    p.add_argument("--no-cluster-name", action="store_true", help="write no default_clustername")
+    p.add_argument("--nodes", type=int, help="number of nodes: @local, node1, node2, ...")
+    p.add_argument("--node-names", help="comma list of node names (@local for this machine)")
+    p.add_argument("--members", help="comma list of the nodes (names or ids) that are members; default all")
+    p.add_argument("--net-if-type", help="interconnect type (default SCI); 'none' for no key")
+    p.add_argument("--no-ccm-nets", action="store_true", help="leave out the key ccm.nets")
+    p.add_argument("--no-switches", action="store_true", help="linkscan reports no switches")
+    p.add_argument("--pdbapps", help="cluster.pdbapps bit mask; 'none' for no key")
+    p.add_argument("--lhost", action="append", default=[], metavar="NAME[:NODES[:DGS[:IPS]]]",
+                   help="a logical host (repeatable)")
+    p.add_argument("--ds", action="append", default=[], metavar="NAME", help="a data service (repeatable)")
+    p.add_argument("--hahost", action="append", default=[], metavar="NODE=ADDR", help="a node's HA host address")
+    p.add_argument("--no-hostname", action="append", default=[], metavar="NODE",
+                   help="leave out the node's cluster.node.<id>.hostname key")
+    p.add_argument("--afg", action="append", default=[], metavar="NODE=G1,G2", help="a node's failover groups")
+    p.add_argument("--framework", action="append", default=[], metavar="NODE=up|down|hang",
+                   help="how membview behaves on the node")
+    p.add_argument("--unreachable", action="append", default=[], metavar="NODE", help="rsh to the node fails")
+    add_extension_options(p)
+    return p
+
+
+# Later sections add their own options here and apply them in
+# apply_extension_options.
+def add_extension_options(p):
+    pass
+
+
+def apply_extension_options(shape, a):
+    pass
+
+
+def find_node(shape, key):
+    me = local_name()
+    for i, n in enumerate(shape["nodes"]):
+        name = n if isinstance(n, str) else n["name"]
+        if name == LOCAL:
+            name_match = key in (LOCAL, me)
+        else:
+            name_match = key == name
+        if name_match or key == str(i):
+            if isinstance(n, str):
+                n = {"name": n}
+                shape["nodes"][i] = n
+            return n
+    raise SystemExit("gencluster: no node %r" % key)
+
+
+def shape_from_args(a):
+    shape = copy.deepcopy(DEFAULT_SHAPE)
+    if a.shape:
+        with open(a.shape, encoding="utf-8") as f:
+            shape.update(json.load(f))
+    if a.shape_json:
+        shape.update(json.loads(a.shape_json))
+    if a.cluster:
+        shape["cluster"] = a.cluster
+    if a.no_cluster_name:
+        shape["cluster_name_file"] = False
+    if a.nodes is not None:
+        shape["nodes"] = [LOCAL] + ["node%d" % i for i in range(1, a.nodes)]
+    if a.node_names is not None:
+        shape["nodes"] = split_list(a.node_names)
+    if a.members is not None:
+        wanted = set(split_list(a.members))
+        for i in range(len(shape["nodes"])):
+            n = find_node(shape, str(i))
+            n["member"] = bool({n["name"], str(i)} & wanted) or (n["name"] == LOCAL and local_name() in wanted)
+    if a.net_if_type is not None:
+        shape["net_if_type"] = None if a.net_if_type == "none" else a.net_if_type
+    if a.no_ccm_nets:
+        shape["ccm_nets"] = False
+    if a.no_switches:
+        shape["switches"] = False
+    if a.pdbapps is not None:
+        shape["pdbapps"] = None if a.pdbapps == "none" else a.pdbapps
+    if a.lhost:
+        shape["logical_hosts"] = [parse_lhost(x) for x in a.lhost]
+    if a.ds:
+        shape["data_services"] = [{"name": x} for x in a.ds]
+    for text in a.hahost:
+        node, value = per_node(text)
+        find_node(shape, node)["hahost"] = value if value else False
+    for node in a.no_hostname:
+        find_node(shape, node)["hostname_key"] = False
+    for text in a.afg:
+        node, value = per_node(text)
+        find_node(shape, node)["afg"] = split_list(value)
+    for text in a.framework:
+        node, value = per_node(text)
+        if value not in ("up", "down", "hang"):
+            raise SystemExit("gencluster: framework is up, down or hang")
+        find_node(shape, node)["framework"] = value
+    for node in a.unreachable:
+        find_node(shape, node)["reachable"] = False
+    apply_extension_options(shape, a)
+    return shape
+
+
+def main(argv=None):
+    a = build_parser().parse_args(argv)
+    s = generate(a.root, shape_from_args(a))
+    print("gencluster: cluster %s, %d nodes, local node %s, root %s"
+          % (s["cluster"], len(s["nodes"]), s["local"], os.path.abspath(a.root)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
