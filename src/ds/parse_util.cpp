@@ -1,0 +1,155 @@
+// The small pieces every module of the data-service layer shares: filling a
+// property from its template, splitting an instance's full name, turning the
+// enumerators' name triples into resource lists, and the helpers of
+// dsutil.hpp.
+#include <cstring>
+
+#include "ds/dsutil.hpp"
+#include "platform/root.hpp"
+#include "util/answers.hpp"
+
+namespace orv::ds {
+
+char *dup_or_null(const char *text) { return text == nullptr ? nullptr : orv::dup_string(text); }
+
+std::optional<std::string> full_name(const char *lh, const char *ds, const char *inst) {
+    std::string out;
+    for (const char *part : {lh, ds, inst}) {
+        if (part == nullptr) continue;
+        if (!out.empty()) out.push_back('.');
+        out.append(part);
+        if (out.size() > ORVADM_FULL_NAME_MAX) return std::nullopt;
+    }
+    return out;
+}
+
+NameTriples::NameTriples(std::size_t limit)
+    : slots_(ORVADM_FULL_NAMES_MAX, nullptr), limit_(limit < ORVADM_FULL_NAMES_MAX ? limit : ORVADM_FULL_NAMES_MAX - 1) {}
+
+NameTriples::Added NameTriples::add(const char *lh, const char *ds, const char *inst) {
+    if (full() || !full_name(lh, ds, inst)) return Added::kRefused;
+    auto *t = static_cast<full_name_t *>(std::calloc(1, sizeof(full_name_t)));
+    if (t == nullptr) return Added::kNoMemory;
+    t->lh_name = dup_or_null(lh);
+    t->ds_name = dup_or_null(ds);
+    t->inst_name = dup_or_null(inst);
+    if ((lh && !t->lh_name) || (ds && !t->ds_name) || (inst && !t->inst_name)) {
+        std::free(t->lh_name);
+        std::free(t->ds_name);
+        std::free(t->inst_name);
+        std::free(t);
+        return Added::kNoMemory;
+    }
+    slots_[count_++] = t;  // the entry after it is still null
+    return Added::kYes;
+}
+
+LineReader::LineReader(std::string_view fixed_path)
+    : file_(std::fopen(orv::rooted(fixed_path).c_str(), "re")), owned_(true) {}
+
+LineReader::LineReader(std::FILE *stream) : file_(stream), owned_(false) {}
+
+LineReader::~LineReader() {
+    if (owned_ && file_ != nullptr) std::fclose(file_);
+}
+
+bool LineReader::next(std::string &line) {
+    if (file_ == nullptr) return false;
+    for (;;) {
+        line.clear();
+        std::size_t text = 0;  // characters before the newline
+        bool seen_nul = false, any = false, newline = false;
+        int c;
+        while ((c = std::getc(file_)) != EOF) {
+            any = true;
+            if (c == '\n') {
+                newline = true;
+                break;
+            }
+            ++text;
+            if (c == '\0') seen_nul = true;
+            if (!seen_nul && line.size() <= kTextMax) line.push_back(static_cast<char>(c));
+        }
+        if (!any) return false;
+        if (text > kTextMax) continue;  // too long: passed over whole
+        if (newline && !seen_nul) line.push_back('\n');
+        return true;
+    }
+}
+
+}  // namespace orv::ds
+
+using orv::dup_string;
+using orv::ds::dup_or_null;
+
+extern "C" {
+
+void set_prop(const orvadm_prop_t *tmpl, const char *value, orvadm_prop_t *rec) {
+    if (tmpl == nullptr || rec == nullptr) return;
+    rec->id = tmpl->id;
+    rec->name = dup_or_null(tmpl->name);
+    rec->description = dup_or_null(tmpl->description);
+    rec->value = nullptr;
+    if (value == nullptr) return;
+    std::string_view v = value;
+    if (tmpl->name != nullptr && std::strcmp(tmpl->name, "Has monitor") == 0) {
+        if (v == "1")
+            v = "Yes";
+        else if (v == "0")
+            v = "No";
+    } else if (tmpl->name != nullptr && std::strcmp(tmpl->name, "User name/password") == 0) {
+        // The password is never reported.
+        v = v.substr(0, v.find('/'));
+    }
+    rec->value = dup_string(v);
+}
+
+int get_names(const char *full, char **first, char **second, char **third) {
+    if (first == nullptr || second == nullptr || third == nullptr) return 0;
+    *first = *second = *third = nullptr;
+    if (full == nullptr) return 0;
+    std::string_view s = full;
+    if (s.size() < 2) return 0;
+    std::size_t d1 = s.find('.');
+    if (d1 == std::string_view::npos) return 0;
+    std::size_t d2 = s.find('.', d1 + 1);
+    if (d2 == std::string_view::npos) return 0;
+    std::string_view a = s.substr(0, d1), b = s.substr(d1 + 1, d2 - d1 - 1), c = s.substr(d2 + 1);
+    if (a.empty() || b.empty() || c.empty()) return 0;
+    *first = dup_string(a);
+    *second = dup_string(b);
+    *third = dup_string(c);
+    if (*first == nullptr || *second == nullptr || *third == nullptr) {
+        std::free(*first);
+        std::free(*second);
+        std::free(*third);
+        *first = *second = *third = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+int set_resources(full_name_t **names, int type, orvadm_rsrc_t ***list) {
+    if (names == nullptr || list == nullptr) return 0;
+    *list = nullptr;
+    orv::RsrcList out;
+    for (full_name_t **p = names; *p != nullptr && (*p)->inst_name != nullptr; ++p) {
+        std::optional<std::string> name = orv::ds::full_name((*p)->lh_name, (*p)->ds_name, (*p)->inst_name);
+        if (!name) continue;  // too long to be reported as it is
+        if (!out.add(type, std::string_view(*name), std::string_view((*p)->inst_name))) return 0;
+    }
+    return out.hand_over(list, true);
+}
+
+void free_full_names(full_name_t **names) {
+    if (names == nullptr) return;
+    for (full_name_t **p = names; *p != nullptr; ++p) {
+        std::free((*p)->lh_name);
+        std::free((*p)->ds_name);
+        std::free((*p)->inst_name);
+        std::free(*p);
+        *p = nullptr;
+    }
+}
+
+}  // extern "C"
