@@ -1,0 +1,108 @@
+// Configuration lookups for C++ code: an owner of a reader handle that
+// closes it on scope exit, and lookups that answer std::string values.
+//
+//     orv::Cdb cdb = orv::Cdb::cluster();            // <cluster>.cdb, or empty
+//     if (!cdb) return 0;
+//     std::optional<std::string> n = cdb.value(orv::keys::kNumberNodes);
+//     cdb.each("LOGHOST", [&](std::string_view row) { ... });
+//     std::optional<std::string> lh = orv::Cdb::ccd().row("LOGHOST", "lh1", 1);
+//
+// Every lookup goes through the C reader (cdbmatch, cdbnmatch, get_ccd_row),
+// so references are resolved and the reader's rules hold; the C strings it
+// allocates are freed here. A failed lookup of any kind (missing key, end of
+// file, syntax error, bad reference, no memory, empty owner) is nullopt; use
+// the C functions on get() where the result code matters.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "orvadm/cdb.h"
+
+namespace orv {
+
+// Keys of the cluster configuration file.
+namespace keys {
+inline constexpr const char *kNumberNodes = "cluster.number.nodes";  // node count, decimal
+inline constexpr const char *kCmmNodes = "cmm.nodes";                // node count bounding the host-name scan
+inline constexpr const char *kCcmNets = "ccm.nets";                  // only its presence is tested
+inline constexpr const char *kNetIfType = "cluster.net_if_type";     // interconnect type, e.g. "SCI"
+inline constexpr const char *kPdbApps = "cluster.pdbapps";           // decimal bit mask of installed software
+// Host name of node %d, nodes numbered from 0; build it with node_hostname_key.
+inline constexpr const char *kNodeHostnameFormat = "cluster.node.%d.hostname";
+}  // namespace keys
+
+// "cluster.node.<node>.hostname": the host name of node number node.
+std::string node_hostname_key(int node);
+
+// Field n of a configuration database row, counted from 1 as get_ccd_field
+// counts (n <= 1 is field 1); nullopt when the row has fewer than n fields.
+std::optional<std::string> ccd_field(std::string_view row, int n);
+
+// The value of the first line of key through a handle the caller keeps
+// (cdbmatch); nullopt when the lookup fails or handle is null.
+std::optional<std::string> cdb_value(cdb_handle_t *handle, const std::string &key);
+
+class Cdb {
+public:
+    // Opens a configuration file; empty if it cannot be opened.
+    static Cdb open(const std::string &path);
+    // The cluster configuration file, through get_cdb.
+    static Cdb cluster();
+    // The cluster configuration database, ccd.database under the root.
+    static Cdb ccd();
+
+    Cdb() = default;
+    // Takes ownership of an open handle (null gives an empty owner).
+    explicit Cdb(cdb_handle_t *handle) : handle_(handle) {}
+    Cdb(Cdb &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Cdb &operator=(Cdb &&other) noexcept;
+    Cdb(const Cdb &) = delete;
+    Cdb &operator=(const Cdb &) = delete;
+    ~Cdb() { cdbclose(handle_); }
+
+    explicit operator bool() const { return handle_ != nullptr; }
+    // The handle, still owned here: for C functions such as GetNodeID.
+    cdb_handle_t *get() const { return handle_; }
+
+    // The value of the first line of key (cdbmatch); the position is then
+    // just after that line.
+    std::optional<std::string> value(const std::string &key) const { return cdb_value(handle_, key); }
+
+    // Calls fn with the value of every line of key in file order (cdbmatch,
+    // then cdbnmatch until it fails). fn may return void, or bool where
+    // false stops the scan.
+    template <typename Fn>
+    void each(const std::string &key, Fn &&fn) const {
+        char *v = nullptr;
+        for (int rc = cdbmatch(handle_, key.c_str(), &v); rc == CDB_OK; rc = cdbnmatch(handle_, key.c_str(), &v)) {
+            Owned row(v);
+            if constexpr (std::is_same_v<std::invoke_result_t<Fn &, std::string_view>, bool>) {
+                if (!fn(std::string_view(v))) return;
+            } else {
+                fn(std::string_view(v));
+            }
+        }
+    }
+
+    // The first row of key whose field n (counted from 1) equals match
+    // (get_ccd_row).
+    std::optional<std::string> row(const std::string &key, const std::string &match, int n) const;
+
+private:
+    // Frees a string the reader allocated, also when fn throws.
+    struct Owned {
+        explicit Owned(char *s) : s(s) {}
+        Owned(const Owned &) = delete;
+        Owned &operator=(const Owned &) = delete;
+        ~Owned();
+        char *s;
+    };
+
+    cdb_handle_t *handle_ = nullptr;
+};
+
+}  // namespace orv
