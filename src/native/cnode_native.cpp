@@ -336,7 +336,7 @@ int orvadm_get_cnode_children(int, const char *name, orvadm_rsrc_t ***children) 
     if (!nets) return 0;
     for (int i = 0, n = orv::cnode::count_of(*nets); i < n; ++i) {
         std::optional<std::string> ifname =
-            cdb.value(orv::node_key(*position, "if") + "." + std::to_string(i));
+            cdb.value(orv::cnode::node_key(*position, "if") + "." + std::to_string(i));
         if (!ifname) return 0;
         if (!list.add(ORVADM_TYPE_PRIVATE_NC, node + "." + *ifname, *ifname)) return 0;
     }

@@ -39,6 +39,7 @@ inline constexpr const char *kPgauge3 = "/opt/QTRXcluster/bin/pgauge3";
 // Remote shell and copy, by the paths the command lines name.
 inline constexpr const char *kUsrBinRsh = "/usr/bin/rsh";
 inline constexpr const char *kBinRsh = "/bin/rsh";
+inline constexpr const char *kRsh = "rsh";  // found on PATH, as the command lines name it
 inline constexpr const char *kRcp = "rcp";
 
 }  // namespace orv::paths
