@@ -19,6 +19,25 @@ constexpr DispatchTables make_tables() {
     for (int type : {ORVADM_TYPE_DS, ORVADM_TYPE_DS_INSTANCE, ORVADM_TYPE_GENERIC_9, ORVADM_TYPE_GENERIC_13}) {
         t.child_types[type] = orvadm_get_child_types;
     }
+    // The cluster (1): every resource is its child.
+    t.state[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_state;
+    t.props[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_props;
+    t.child_types[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_child_types;
+    t.children[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_children;
+    t.primaries[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_primaries;
+    t.current_primary[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_current_primary;
+    t.poss_mastered[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_poss_mastered;
+    t.affiliates[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_affiliates;
+    t.is_child[ORVADM_TYPE_CLUSTER] = orvadm_is_cluster_child;
+    // The cluster node (5); its is-child slot holds the generic handler.
+    t.state[ORVADM_TYPE_CNODE] = orvadm_get_cnode_state;
+    t.props[ORVADM_TYPE_CNODE] = orvadm_get_cnode_props;
+    t.child_types[ORVADM_TYPE_CNODE] = orvadm_get_cnode_child_types;
+    t.children[ORVADM_TYPE_CNODE] = orvadm_get_cnode_children;
+    t.primaries[ORVADM_TYPE_CNODE] = orvadm_get_cnode_primaries;
+    t.current_primary[ORVADM_TYPE_CNODE] = orvadm_get_cnode_current_primary;
+    t.poss_mastered[ORVADM_TYPE_CNODE] = orvadm_get_cnode_poss_mastered;
+    t.affiliates[ORVADM_TYPE_CNODE] = orvadm_get_cnode_affiliates;
     return t;
 }
 

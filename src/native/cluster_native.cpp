@@ -1,0 +1,181 @@
+// The cluster provider (type 1): the root of the resource tree. Its
+// children are the top-level resources found in the cluster configuration
+// file, the configuration database and the SCI status command.
+#include <strings.h>
+
+#include <climits>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "orvadm/config.h"
+#include "orvadm/dstype.h"
+#include "orvadm/providers.h"
+#include "platform/runner.hpp"
+#include "util/answers.hpp"
+#include "util/cdb_ref.hpp"
+#include "util/sci_status.hpp"
+
+namespace {
+
+// Bits of "cluster.pdbapps".
+constexpr int kBitOps = 0;
+constexpr int kBitInformix = 1;
+constexpr int kBitSybase = 2;
+constexpr int kBitCvm = 3;
+constexpr int kBitVxvm = 4;
+
+constexpr std::string_view kSwitchSummary = "Switch Serial Number";
+
+// A decimal value as atoi reads it, clamped to int.
+int decimal(const std::string &text) {
+    long n = std::strtol(text.c_str(), nullptr, 10);
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
+
+// The volume manager in use: CVM, else VxVM, else TKM.
+const char *volume_manager(int pdbapps) {
+    if (orvadm_is_bit_set(pdbapps, kBitCvm)) return "CVM";
+    if (orvadm_is_bit_set(pdbapps, kBitVxvm)) return "VxVM";
+    return "TKM";
+}
+
+// The parallel database service installed, if any: OPS before Sybase
+// before Informix.
+const char *parallel_service(int pdbapps) {
+    if (orvadm_is_bit_set(pdbapps, kBitOps)) return "OPS";
+    if (orvadm_is_bit_set(pdbapps, kBitSybase)) return "Sybase";
+    if (orvadm_is_bit_set(pdbapps, kBitInformix)) return "Informix";
+    return nullptr;
+}
+
+// True when the SCI agent's plain report mentions the switches. The whole
+// output is read before the pipe is closed; a command that cannot be run
+// reports none.
+bool sci_switches_present() {
+    bool found = false;
+    orv::run_lines(orv::sci::plain_line(), orv::kDefaultLineMax, [&found](std::string_view line) {
+        if (line.find(kSwitchSummary) != std::string_view::npos) found = true;
+    });
+    return found;
+}
+
+}  // namespace
+
+extern "C" {
+
+int orvadm_get_cluster_state(int, const char *, orvadm_state_t **state) {
+    return orv::make_state(state, ORVADM_STATE_UP, "Up");
+}
+
+int orvadm_get_cluster_props(int, const char *, orvadm_prop_t ***props) try {
+    if (props == nullptr) return 0;
+    orv::Cdb cdb = orv::Cdb::cluster();
+    if (!cdb) return 0;
+    std::optional<std::string> if_type = cdb.value(orv::keys::kNetIfType);
+    // A missing bit mask reads as no bit set: the volume manager is TKM.
+    std::optional<std::string> pdbapps = cdb.value(orv::keys::kPdbApps);
+    const char *vm = volume_manager(pdbapps ? decimal(*pdbapps) : 0);
+
+    orvadm_prop_t **list = nullptr;
+    if (!orvadm_alloc_props(&list, 2)) {
+        orvadm_free_props(&list);
+        return 0;
+    }
+    // The interconnect type stays null when the key is missing; the bridge
+    // then sends the empty string.
+    list[0]->id = ORVADM_PROP_NET_IF_TYPE;
+    list[0]->value = if_type ? orv::dup_string(*if_type) : nullptr;
+    list[1]->id = ORVADM_PROP_VOLUME_MANAGER;
+    list[1]->value = orv::dup_string(vm);
+    if ((if_type && list[0]->value == nullptr) || list[1]->value == nullptr) {
+        orvadm_free_props(&list);
+        return 0;
+    }
+    *props = list;
+    return 1;
+} catch (const std::bad_alloc &) {
+    return 0;
+}
+
+int orvadm_get_cluster_child_types(int, const char *, int *count, int *types) {
+    if (count == nullptr || types == nullptr) return 0;
+    const int children[] = {ORVADM_TYPE_DS, ORVADM_TYPE_PARALLEL_SVC, ORVADM_TYPE_CNODE,
+                            ORVADM_TYPE_LHOST, ORVADM_TYPE_TRANSPORT, ORVADM_TYPE_CVM};
+    int n = 0;
+    for (int t : children) types[n++] = t;
+    *count = n;
+    return 1;
+}
+
+int orvadm_get_cluster_children(int, const char *, orvadm_rsrc_t ***children) try {
+    if (children == nullptr) return 0;
+    orv::Cdb cdb = orv::Cdb::cluster();
+    orv::Cdb ccd = orv::Cdb::ccd();
+    if (!cdb || !ccd) return 0;
+    orv::RsrcList list;
+    // Every child is named and shown by its name: the label stays null.
+    auto add = [&list](int type, const std::string &name) { return list.add(type, name.c_str(), nullptr); };
+
+    std::optional<std::string> pdbapps = cdb.value(orv::keys::kPdbApps);
+    if (!pdbapps) return 0;
+    const int mask = decimal(*pdbapps);
+    if (orvadm_is_bit_set(mask, kBitCvm) && !add(ORVADM_TYPE_CVM, "CVM")) return 0;
+    if (const char *pdb = parallel_service(mask); pdb != nullptr && !add(ORVADM_TYPE_PARALLEL_SVC, pdb)) return 0;
+
+    std::optional<std::string> if_type = cdb.value(orv::keys::kNetIfType);
+    if (!if_type) return 0;
+    if (strcasecmp(if_type->c_str(), "SCI") == 0 && cdb.value(orv::keys::kCcmNets) && sci_switches_present()) {
+        if (!add(ORVADM_TYPE_TRANSPORT, "0") || !add(ORVADM_TYPE_TRANSPORT, "1")) return 0;
+    }
+
+    bool ok = true;
+    ccd.each("LOGHOST", [&](std::string_view row) {
+        std::optional<std::string> host = orv::ccd_field(row, 1);
+        ok = host && add(ORVADM_TYPE_LHOST, *host);
+        return ok;
+    });
+    if (!ok) return 0;
+
+    std::optional<std::string> nodes = cdb.value(orv::keys::kCmmNodes);
+    if (!nodes) return 0;
+    for (int i = 0, n = decimal(*nodes); i < n; ++i) {
+        // A node number without a host name is passed over.
+        if (std::optional<std::string> host = cdb.value(orv::node_hostname_key(i)); host) {
+            if (!add(ORVADM_TYPE_CNODE, *host)) return 0;
+        }
+    }
+
+    ccd.each("DS_INFO", [&](std::string_view row) {
+        std::optional<std::string> name = orv::ccd_field(row, 1);
+        if (!name) return ok;
+        // A row whose name is no data service is passed over.
+        if (const char *type = get_ds_type(name->c_str()); type != nullptr) ok = add(ORVADM_TYPE_DS, type);
+        return ok;
+    });
+    if (!ok) return 0;
+    return list.hand_over(children);
+} catch (const std::bad_alloc &) {
+    return 0;
+}
+
+int orvadm_get_cluster_primaries(int, const char *, orvadm_rsrc_t ***) { return 1; }
+
+int orvadm_get_cluster_current_primary(int, const char *, orvadm_rsrc_t **) { return 1; }
+
+int orvadm_get_cluster_poss_mastered(int, const char *, orvadm_rsrc_t ***) { return 1; }
+
+int orvadm_get_cluster_affiliates(int, const char *, orvadm_rsrc_t ***) { return 1; }
+
+int orvadm_is_cluster_child(int, const char *, int, const char *child_name, char **label) {
+    if (label == nullptr) return 0;
+    // Every resource is a child of the cluster, shown by its own name.
+    *label = orv::dup_string(child_name != nullptr ? child_name : "");
+    return *label != nullptr ? 1 : 0;
+}
+
+}  // extern "C"
