@@ -26,3 +26,348 @@ extern "C" int GetLocalNodeName(char *buffer) {
     buffer[len] = '\0';
     return 1;
 }
+
+// ---------------------------------------------------------------------------
+// Node status queries and the cluster node provider (type 5).
+// ---------------------------------------------------------------------------
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/cnode.hpp"
+#include "orvadm/cnode.h"
+#include "orvadm/providers.h"
+#include "platform/root.hpp"
+#include "platform/runner.hpp"
+#include "util/answers.hpp"
+#include "util/cdb_ref.hpp"
+#include "util/paths.hpp"
+
+namespace orv::cnode {
+
+namespace {
+
+constexpr std::string_view kUnknownMembership = "membership: unknown";
+constexpr std::string_view kMembershipWord = "membership";
+constexpr std::string_view kNoGroup = "bkggrp";
+// "membership: %d %d %d %d" reads at most four ids.
+constexpr std::size_t kMaxMembershipIds = 4;
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// One %d conversion as sscanf makes it: white space, an optional sign and at
+// least one digit. A number beyond int is kept as a value no id can equal.
+std::optional<long long> scan_int(std::string_view text, std::size_t &pos) {
+    std::size_t i = pos;
+    while (i < text.size() && is_space(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::size_t digits = i;
+    long long value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (value <= LLONG_MAX / 100) value = value * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (i == digits) return std::nullopt;
+    pos = i;
+    return negative ? -value : value;
+}
+
+// Atoi of a configuration value: leading blanks, a sign, digits; 0 when
+// there are none; clamped to int.
+int count_of(const std::string &text) {
+    long n = std::strtol(text.c_str(), nullptr, 10);
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
+
+std::string node_key(int node, const char *what) {
+    return "cluster.node." + std::to_string(node) + "." + what;
+}
+
+}  // namespace
+
+std::optional<std::vector<long long>> membership_ids(std::string_view line) {
+    if (line.substr(0, kUnknownMembership.size()) == kUnknownMembership) return std::nullopt;
+    if (line.substr(0, kMembershipWord.size()) != kMembershipWord) return std::nullopt;
+    std::vector<long long> ids;
+    // The pattern's literal text: "membership" then ":".
+    std::size_t pos = kMembershipWord.size();
+    if (pos >= line.size() || line[pos] != ':') return ids;
+    ++pos;
+    while (ids.size() < kMaxMembershipIds) {
+        std::optional<long long> v = scan_int(line, pos);
+        if (!v) break;
+        ids.push_back(*v);
+    }
+    return ids;
+}
+
+void MembershipScan::feed(std::string_view line) {
+    if (line.substr(0, kUnknownMembership.size()) == kUnknownMembership) {
+        status_ = local_ ? 2 : 6;
+        return;
+    }
+    std::optional<std::vector<long long>> ids = membership_ids(line);
+    if (!ids) return;
+    for (long long id : *ids) {
+        if (id == id_) status_ = 1;
+    }
+}
+
+std::string_view afg_group_of(std::string_view line) {
+    std::size_t end = line.find_first_of(" \t\n");
+    std::string_view word = line.substr(0, end);
+    return word == kNoGroup ? std::string_view{} : word;
+}
+
+bool in_node_list(std::string_view list, std::string_view node) {
+    for (;;) {
+        std::size_t comma = list.find(',');
+        if (list.substr(0, comma) == node) return true;
+        if (comma == std::string_view::npos) return false;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<std::pair<std::string_view, std::string_view>> first_two_tokens(std::string_view row) {
+    std::string_view tokens[2];
+    std::size_t found = 0, pos = 0;
+    while (found < 2 && pos < row.size()) {
+        std::size_t colon = row.find(':', pos);
+        std::size_t end = colon == std::string_view::npos ? row.size() : colon;
+        if (end > pos) tokens[found++] = row.substr(pos, end - pos);
+        pos = end + 1;
+    }
+    if (found < 2) return std::nullopt;
+    return std::make_pair(tokens[0], tokens[1]);
+}
+
+std::optional<std::string> local_node_name() {
+    char buffer[ORVADM_AFG_LIST_SIZE];
+    if (!GetLocalNodeName(buffer)) return std::nullopt;
+    return std::string(buffer);
+}
+
+std::optional<int> state_code(const std::string &node) {
+    orvadm_state_t *state = nullptr;
+    if (!orvadm_get_cnode_state(ORVADM_TYPE_CNODE, node.c_str(), &state)) return std::nullopt;
+    int code = state->code;
+    orvadm_free_state_struct(&state);
+    return code;
+}
+
+std::optional<std::string> hahost(const std::string &node) {
+    orv::Cdb cdb = orv::Cdb::cluster();
+    if (!cdb) return std::nullopt;
+    int id = GetNodeID(cdb.get(), node.c_str());
+    if (id < 0) return std::nullopt;
+    return cdb.value(node_key(id, "hahost"));
+}
+
+std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
+    std::optional<std::string> local = local_node_name();
+    if (!local) return std::nullopt;
+    std::string monitor = rooted(paths::kAfgstat);
+    std::string line;
+    if (node == *local) {
+        // The node itself: the local monitor, without asking its state.
+        if (::access(monitor.c_str(), X_OK) != 0) return std::nullopt;
+        line = shell_quote(monitor) + " -l";
+    } else {
+        // Another node: through rsh on its HA host address when it is a
+        // member, else under its own name.
+        std::optional<int> code = state_code(node);
+        if (!code) return std::nullopt;
+        std::string host = node;
+        if (*code == ORVADM_STATE_UP) {
+            std::optional<std::string> address = hahost(node);
+            if (!address) return std::nullopt;
+            host = *address;
+        }
+        line = remote_line(paths::kRsh, host, shell_quote(monitor) + " -l") + " 2>/dev/null";
+    }
+    std::vector<std::string> groups;
+    CommandResult run = run_lines(line, kDefaultLineMax, [&groups](std::string_view l) {
+        std::string_view group = afg_group_of(l);
+        if (!group.empty()) groups.emplace_back(group);
+    });
+    if (!run.started) return std::nullopt;
+    return groups;
+}
+
+}  // namespace orv::cnode
+
+// ---- Node status queries ----------------------------------------------------
+
+extern "C" int GetNodeStatus(const char *node_name, int node_id, int *status) try {
+    if (node_name == nullptr || status == nullptr) return 0;
+    std::optional<std::string> local = orv::cnode::local_node_name();
+    if (!local) return 0;
+    std::string command = orv::rooted(orv::paths::kMembview);
+    if (::access(command.c_str(), X_OK) != 0) return 0;
+    // Always run here: the answer is the membership as this node sees it.
+    orv::cnode::MembershipScan scan(*local == node_name, node_id);
+    orv::CommandResult run = orv::run_lines(orv::shell_quote(command), orv::kDefaultLineMax,
+                                            [&scan](std::string_view line) { scan.feed(line); });
+    if (!run.started) return 0;
+    *status = scan.status();
+    return 1;
+} catch (const std::bad_alloc &) {
+    return 0;
+}
+
+extern "C" int GetClusterNodeState(void) try {
+    // waitcap ends the status command after 3 seconds and exits 0 only when
+    // it finished in time with status 0.
+    std::string line = orv::shell_quote(orv::rooted(orv::paths::kWaitcap)) + " -q 3 " +
+                       orv::shell_quote(orv::rooted(orv::paths::kMembview)) + " > /dev/null";
+    return orv::run_status(line).succeeded() ? 1 : 0;
+} catch (const std::bad_alloc &) {
+    return 0;
+}
+
+extern "C" int GetAFGGroups(const char *node_name, char *group_list) try {
+    if (node_name == nullptr || group_list == nullptr) return 0;
+    std::optional<std::vector<std::string>> groups = orv::cnode::afg_groups(node_name);
+    if (!groups) return 0;
+    std::string list(group_list);
+    for (const std::string &g : *groups) list += g + ",";
+    // A list that does not fit is refused, never cut into wrong names.
+    if (list.size() >= ORVADM_AFG_LIST_SIZE) {
+        group_list[0] = '\0';
+        return 0;
+    }
+    std::memcpy(group_list, list.c_str(), list.size() + 1);
+    return 1;
+} catch (const std::bad_alloc &) {
+    return 0;
+}
+
+// ---- The provider -------------------------------------------------------------
+
+namespace {
+
+// Opens the cluster configuration file and finds the node's id there.
+std::optional<int> node_id(const orv::Cdb &cdb, const char *name) {
+    if (!cdb) return std::nullopt;
+    int id = GetNodeID(cdb.get(), name);
+    if (id < 0) return std::nullopt;
+    return id;
+}
+
+}  // namespace
+
+extern "C" {
+
+int orvadm_get_cnode_state(int, const char *name, orvadm_state_t **state) try {
+    if (name == nullptr || state == nullptr) return 0;
+    std::optional<int> id;
+    {
+        orv::Cdb cdb = orv::Cdb::cluster();
+        id = node_id(cdb, name);
+    }
+    if (!id) return 0;
+    int membership = 0;
+    if (!GetNodeStatus(name, *id, &membership)) return 0;
+    switch (membership) {
+        case ORVADM_MEMBER:
+            return orv::make_state(state, ORVADM_STATE_UP, "node is a cluster member");
+        case ORVADM_NOT_MEMBER:
+            return orv::make_state(state, ORVADM_STATE_DOWN, "node is not a cluster member");
+        default:
+            return orv::make_state(state, ORVADM_STATE_UNKNOWN, "unknown");
+    }
+} catch (const std::bad_alloc &) {
+    return 0;
+}
+
+int orvadm_get_cnode_props(int, const char *name, orvadm_prop_t ***props) try {
+    if (name == nullptr || props == nullptr) return 0;
+    std::optional<std::string> address = orv::cnode::hahost(name);
+    if (!address) return 0;
+    orv::PropList list;
+    if (!list.add(ORVADM_PROP_HA_HOST, *address)) return 0;
+    return list.hand_over(props);
+} catch (const std::bad_alloc &) {
+    return 0;
+}
+
+int orvadm_get_cnode_child_types(int, const char *, int *count, int *types) {
+    if (count == nullptr || types == nullptr) return 0;
+    types[0] = ORVADM_TYPE_PUBLIC_NC;
+    types[1] = ORVADM_TYPE_PRIVATE_NC;
+    *count = 2;
+    return 1;
+}
+
+int orvadm_get_cnode_children(int, const char *name, orvadm_rsrc_t ***children) try {
+    if (name == nullptr || children == nullptr) return 0;
+    const std::string node(name);
+    std::optional<std::vector<std::string>> groups = orv::cnode::afg_groups(node);
+    if (!groups) return 0;
+    orv::RsrcList list;
+    for (const std::string &g : *groups) {
+        if (!list.add(ORVADM_TYPE_PUBLIC_NC, node + "." + g, g)) return 0;
+    }
+
+    orv::Cdb cdb = orv::Cdb::cluster();
+    if (!cdb) return 0;
+    std::optional<std::string> nodes = cdb.value(orv::keys::kNumberNodes);
+    if (!nodes) return 0;
+    std::optional<int> position;
+    for (int i = 0, n = orv::cnode::count_of(*nodes); i < n && !position; ++i) {
+        std::optional<std::string> host = cdb.value(orv::node_hostname_key(i));
+        if (!host) return 0;
+        if (*host == node) position = i;
+    }
+    if (!position) return 0;
+    std::optional<std::string> nets = cdb.value("cluster.number.nets");
+    if (!nets) return 0;
+    for (int i = 0, n = orv::cnode::count_of(*nets); i < n; ++i) {
+        std::optional<std::string> ifname =
+            cdb.value(orv::cnode::node_key(*position, "if") + "." + std::to_string(i));
+        if (!ifname) return 0;
+        if (!list.add(ORVADM_TYPE_PRIVATE_NC, node + "." + *ifname, *ifname)) return 0;
+    }
+    return list.hand_over(children);
+} catch (const std::bad_alloc &) {
+    return 0;
+}
+
+int orvadm_get_cnode_primaries(int, const char *, orvadm_rsrc_t ***) { return 1; }
+
+int orvadm_get_cnode_current_primary(int, const char *, orvadm_rsrc_t **) { return 1; }
+
+int orvadm_get_cnode_poss_mastered(int, const char *name, orvadm_rsrc_t ***mastered) try {
+    if (name == nullptr || mastered == nullptr) return 0;
+    orv::Cdb ccd = orv::Cdb::ccd();
+    if (!ccd) return 0;
+    const std::string_view node(name);
+    orv::RsrcList list;
+    bool ok = true;
+    ccd.each("LOGHOST", [&](std::string_view row) {
+        auto fields = orv::cnode::first_two_tokens(row);
+        if (fields && orv::cnode::in_node_list(fields->second, node))
+            ok = list.add(ORVADM_TYPE_LHOST, fields->first, fields->first);
+        return ok;
+    });
+    if (!ok) return 0;
+    return list.hand_over(mastered, true);
+} catch (const std::bad_alloc &) {
+    return 0;
+}
+
+int orvadm_get_cnode_affiliates(int, const char *, orvadm_rsrc_t ***) { return 1; }
+
+}  // extern "C"
