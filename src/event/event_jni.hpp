@@ -1,0 +1,41 @@
+// JNI helpers of the event methods. They differ from the resource bridge in
+// three ways: a failure is -1 (0 means success), a missing callback is
+// reported by each method's own message rather than per method name, and
+// texts may hold any bytes, NUL included.
+#pragma once
+
+#include <jni.h>
+
+#include <string_view>
+
+#include "native/jni_util.hpp"
+
+namespace orv::event {
+
+// The method, or null with the pending NoSuchMethodError cleared (the
+// caller prints its own message).
+inline jmethodID find_method(JNIEnv *env, jclass cls, const char *name, const char *signature) {
+    jmethodID id = cls != nullptr ? env->GetMethodID(cls, name, signature) : nullptr;
+    if (id == nullptr && env->ExceptionCheck()) env->ExceptionClear();
+    return id;
+}
+
+// A Java string of any bytes (invalid UTF-8 taken as Latin-1, NUL kept), or
+// null when the JVM could not make one.
+inline jstring new_string(JNIEnv *env, std::string_view text) {
+    return env->NewStringUTF(orv::jni::to_modified_utf8(text).c_str());
+}
+
+// Runs the body of an event method; a C++ exception (memory exhausted)
+// never reaches the JVM and becomes the failure result -1.
+template <typename Body>
+jint guarded(const char *module, Body &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        orv::jni::report_internal_error(module);
+        return -1;
+    }
+}
+
+}  // namespace orv::event
