@@ -1,0 +1,145 @@
+package com.quoin.orv.console;
+
+import com.quoin.orv.admin.server.orvadm.ClusterManager;
+import com.quoin.orv.admin.server.util.ORVResource;
+import com.quoin.orv.admin.server.util.ORVResource.Ref;
+import com.quoin.orv.console.Providers.Query;
+import java.io.PrintStream;
+import java.util.ArrayList;
+import java.util.HashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import java.util.stream.Collectors;
+
+/**
+ * {@code tree [--depth N] [--all]}: obtains the root resource as the
+ * management server does at start (getClusterResource, which waits until
+ * this node is a cluster member), then walks the tree down from the cluster,
+ * asking each resource every query its type answers, and prints an indented
+ * tree of type, name, label, state, properties and relations.
+ */
+final class TreeCommand implements Subcommand {
+    static final int CLUSTER_TYPE = 1;
+    private static final String STEP = "  ";
+
+    private int maxDepth = Integer.MAX_VALUE;
+    private boolean all;
+    private PrintStream out;
+    private final Set<String> seen = new HashSet<>();
+
+    @Override
+    public String name() { return "tree"; }
+
+    @Override
+    public String summary() { return "[--depth N] [--all]  print the resource tree of the cluster"; }
+
+    @Override
+    public int run(List<String> args, PrintStream out) {
+        this.out = out;
+        for (int i = 0; i < args.size(); i++) {
+            switch (args.get(i)) {
+                case "--depth" -> maxDepth = Integer.parseInt(args.get(++i));
+                case "--all" -> all = true;
+                default -> {
+                    System.err.println("tree: unknown option " + args.get(i));
+                    return 2;
+                }
+            }
+        }
+        String cluster = clusterName();
+        if (cluster == null) {
+            System.err.println("tree: the library reported no cluster resource");
+            return 1;
+        }
+        walk(new Ref(CLUSTER_TYPE, cluster, cluster), null, 0);
+        return 0;
+    }
+
+    /** getClusterResource, with a note on standard error while it waits. */
+    private static String clusterName() {
+        ClusterManager manager = new ClusterManager();
+        Thread note = new Thread(() -> {
+            try {
+                Thread.sleep(3000);
+                System.err.println("tree: waiting for this node to join the cluster (checked once a minute)...");
+            } catch (InterruptedException e) {
+                // the answer came first
+            }
+        });
+        note.setDaemon(true);
+        note.start();
+        int ok = manager.getClusterResource(CLUSTER_TYPE);
+        note.interrupt();
+        return ok == 1 ? manager.rootName : null;
+    }
+
+    private boolean asks(int type, Query q) { return Providers.answers(type, q, all); }
+
+    private void walk(Ref ref, ORVResource parent, int depth) {
+        String indent = STEP.repeat(depth);
+        ORVResource r = new ORVResource(ref.type(), ref.name());
+        StringBuilder line = new StringBuilder(indent)
+                .append(ResourceNames.type(ref.type())).append(' ').append(ref.name());
+        if (ref.label() != null && !ref.label().equals(ref.name())) line.append("  \"").append(ref.label()).append('"');
+        if (parent != null && asks(parent.type(), Query.IS_CHILD) && parent.queryIsChild(ref.type(), ref.name()) != 1) {
+            line.append("  [not confirmed as a child]");
+        }
+        if (asks(ref.type(), Query.STATE)) {
+            if (r.queryState() == 1) {
+                line.append("  [").append(ResourceNames.state(r.stateCode));
+                if (r.stateText != null && !r.stateText.isEmpty()) line.append(": ").append(r.stateText);
+                line.append(']');
+            } else {
+                line.append("  [state: no answer]");
+            }
+        }
+        out.println(line);
+
+        String detail = indent + STEP + "  ";
+        if (asks(ref.type(), Query.PROPERTIES)) {
+            if (r.queryProperties() == 1) {
+                for (Map.Entry<Integer, String> p : r.properties.entrySet())
+                    out.println(detail + "- " + ResourceNames.property(p.getKey()) + ": " + p.getValue());
+                for (String[] p : r.namedProperties)
+                    out.println(detail + "- " + p[0] + (p[1].isEmpty() ? "" : " (" + p[1] + ")") + ": " + p[2]);
+            } else {
+                out.println(detail + "! properties: no answer");
+            }
+        }
+        if (asks(ref.type(), Query.PRIMARIES)) {
+            if (r.queryPrimaries() == 1) {
+                relation(detail, "primaries", r.primaries);
+                if (r.currentPrimary != null) out.println(detail + "current primary: " + r.currentPrimary.name());
+            } else {
+                out.println(detail + "! primaries: no answer");
+            }
+        }
+        if (asks(ref.type(), Query.POSSIBLY_MASTERED)) {
+            if (r.queryPossiblyMastered() == 1) relation(detail, "possibly masters", r.possMastered);
+            else out.println(detail + "! possibly mastered: no answer");
+        }
+        if (asks(ref.type(), Query.AFFILIATES)) {
+            if (r.queryAffiliates() == 1) relation(detail, "affiliates", r.affiliates);
+            else out.println(detail + "! affiliates: no answer");
+        }
+        if (asks(ref.type(), Query.CHILD_TYPES) && r.queryChildTypes() == 1) {
+            out.println(detail + "child types: "
+                    + r.childTypes.stream().map(ResourceNames::type).collect(Collectors.joining(", ")));
+        }
+        out.flush();
+        if (depth >= maxDepth || !asks(ref.type(), Query.CHILDREN)) return;
+        // A resource reached twice is shown, but not walked again.
+        if (!seen.add(ref.type() + "\u0000" + ref.name())) return;
+        if (r.queryChildren() != 1) {
+            out.println(detail + "! children: no answer");
+            return;
+        }
+        for (Ref child : new ArrayList<>(r.children)) walk(child, r, depth + 1);
+    }
+
+    private void relation(String indent, String what, List<Ref> refs) {
+        if (refs.isEmpty()) return;
+        out.println(indent + what + ": " + refs.stream().map(Ref::name).collect(Collectors.joining(", ")));
+    }
+}
