@@ -1,0 +1,482 @@
+// The pattern compiler: pattern text -> syntax tree -> program (see
+// regcmp_program.hpp), plus the C-style entry points. The syntax tree is
+// only as deep as the groups nest, which the parser bounds, so the recursive
+// walks below have a fixed worst-case depth.
+#include "platform/regcmp.hpp"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/regcmp_program.hpp"
+
+namespace orv::re {
+namespace {
+
+using prog::Class;
+using prog::Inst;
+
+inline constexpr int kMaxCount = 255;  // largest bound of {m,u}
+inline constexpr int kUnbounded = -1;
+
+struct Node {
+    enum Kind : std::uint8_t { kByte, kAny, kClass, kEnd, kSeq, kGroup, kRepeat } kind;
+    std::uint8_t byte = 0;
+    int index = -1;  // kClass: class; kGroup: return value or -1
+    int min = 0, max = 0;
+    std::vector<int> kids;  // kSeq: items; kGroup, kRepeat: one body
+
+    explicit Node(Kind k) : kind(k) {}
+};
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : p_(text) {}
+
+    // Parses the whole pattern; false when it is invalid.
+    bool run() {
+        if (!p_.empty() && p_[0] == '^') {
+            anchored_ = true;
+            i_ = 1;
+        }
+        root_ = sequence(0);
+        return ok_ && i_ == p_.size();  // a ')' left over is unbalanced
+    }
+
+    bool anchored() const { return anchored_; }
+    int root() const { return root_; }
+    const std::vector<Node> &nodes() const { return nodes_; }
+    const std::vector<Class> &classes() const { return classes_; }
+    const int *group_order() const { return order_; }
+    int groups() const { return ngroups_; }
+
+private:
+    bool at(char c) const { return i_ < p_.size() && p_[i_] == c; }
+    bool at_quantifier() const { return at('*') || at('+') || at('{'); }
+
+    int add(Node n) {
+        nodes_.push_back(std::move(n));
+        return static_cast<int>(nodes_.size() - 1);
+    }
+    int fail() {
+        ok_ = false;
+        return -1;
+    }
+
+    // Items up to a ')' or the end.
+    int sequence(int depth) {
+        Node seq(Node::kSeq);
+        while (ok_ && i_ < p_.size() && p_[i_] != ')') {
+            int item = atom(depth);
+            if (!ok_) break;
+            if (at_quantifier()) {
+                int min = 0, max = 0;
+                if (!quantifier(min, max)) return fail();
+                if (at_quantifier()) return fail();  // a** or a{2}{3}
+                Node rep(Node::kRepeat);
+                rep.min = min;
+                rep.max = max;
+                rep.kids.push_back(item);
+                item = add(std::move(rep));
+            }
+            seq.kids.push_back(item);
+        }
+        return ok_ ? add(std::move(seq)) : -1;
+    }
+
+    int atom(int depth) {
+        unsigned char c = static_cast<unsigned char>(p_[i_]);
+        switch (c) {
+        case '(': {
+            if (depth + 1 > kMaxNesting) return fail();
+            ++i_;
+            int body = sequence(depth + 1);
+            if (!ok_ || !at(')')) return fail();
+            ++i_;
+            Node g(Node::kGroup);
+            g.kids.push_back(body);
+            if (i_ + 1 < p_.size() && p_[i_] == '$' && p_[i_ + 1] >= '0' && p_[i_ + 1] <= '9') {
+                int n = p_[i_ + 1] - '0';
+                if (used_ & (1u << n)) return fail();
+                used_ |= 1u << n;
+                order_[ngroups_++] = n;
+                g.index = n;
+                i_ += 2;
+            }
+            return add(std::move(g));
+        }
+        case '[':
+            return bracket();
+        case '.':
+            ++i_;
+            return add(Node(Node::kAny));
+        case '\\':
+            if (i_ + 1 >= p_.size()) return fail();
+            i_ += 2;
+            return literal(static_cast<unsigned char>(p_[i_ - 1]));
+        case '*':
+        case '+':
+        case '{':
+            return fail();  // nothing to repeat
+        case '$':
+            if (i_ + 1 == p_.size()) {
+                ++i_;
+                return add(Node(Node::kEnd));
+            }
+            break;
+        default:
+            break;
+        }
+        ++i_;
+        return literal(c);
+    }
+
+    int literal(unsigned char c) {
+        Node n(Node::kByte);
+        n.byte = c;
+        return add(std::move(n));
+    }
+
+    // [set] or [^set]; i_ is on the '['.
+    int bracket() {
+        ++i_;
+        bool negate = at('^');
+        if (negate) ++i_;
+        Class set{};
+        for (bool first = true;; first = false) {
+            if (i_ >= p_.size()) return fail();
+            unsigned char c = static_cast<unsigned char>(p_[i_]);
+            if (c == ']' && !first) {
+                ++i_;
+                break;
+            }
+            if (i_ + 2 < p_.size() && p_[i_ + 1] == '-' && p_[i_ + 2] != ']') {
+                unsigned char hi = static_cast<unsigned char>(p_[i_ + 2]);
+                if (c > hi) return fail();
+                for (unsigned b = c; b <= hi; ++b) set.add(static_cast<unsigned char>(b));
+                i_ += 3;
+            } else {
+                set.add(c);
+                ++i_;
+            }
+        }
+        if (negate) {
+            for (auto &b : set.bits) b = static_cast<std::uint8_t>(~b);
+            set.bits['\n' >> 3] = static_cast<std::uint8_t>(set.bits['\n' >> 3] & ~(1u << ('\n' & 7)));
+        }
+        int members = 0, last = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (set.has(static_cast<unsigned char>(b))) {
+                ++members;
+                last = b;
+            }
+        }
+        if (members == 1) return literal(static_cast<unsigned char>(last));
+        Node n(Node::kClass);
+        n.index = intern(set);
+        return add(std::move(n));
+    }
+
+    int intern(const Class &set) {
+        for (std::size_t k = 0; k < classes_.size(); ++k) {
+            if (std::memcmp(classes_[k].bits, set.bits, sizeof set.bits) == 0) return static_cast<int>(k);
+        }
+        classes_.push_back(set);
+        return static_cast<int>(classes_.size() - 1);
+    }
+
+    // Reads a decimal bound below 256.
+    bool number(int &out) {
+        std::size_t start = i_;
+        long v = 0;
+        while (i_ < p_.size() && p_[i_] >= '0' && p_[i_] <= '9') {
+            if (v <= kMaxCount) v = v * 10 + (p_[i_] - '0');
+            ++i_;
+        }
+        if (i_ == start || v > kMaxCount) return false;
+        out = static_cast<int>(v);
+        return true;
+    }
+
+    // *, +, {m}, {m,} or {m,u}; i_ is on the quantifier.
+    bool quantifier(int &min, int &max) {
+        char q = p_[i_++];
+        if (q == '*') {
+            min = 0;
+            max = kUnbounded;
+            return true;
+        }
+        if (q == '+') {
+            min = 1;
+            max = kUnbounded;
+            return true;
+        }
+        if (!number(min)) return false;
+        if (at('}')) {
+            ++i_;
+            max = min;
+            return true;
+        }
+        if (!at(',')) return false;
+        ++i_;
+        if (at('}')) {
+            ++i_;
+            max = kUnbounded;
+            return true;
+        }
+        if (!number(max) || !at('}') || min > max) return false;
+        ++i_;
+        return true;
+    }
+
+    std::string_view p_;
+    std::size_t i_ = 0;
+    bool ok_ = true;
+    bool anchored_ = false;
+    int root_ = -1;
+    unsigned used_ = 0;
+    int order_[prog::kGroups] = {};
+    int ngroups_ = 0;
+    std::vector<Node> nodes_;
+    std::vector<Class> classes_;
+};
+
+// Instruction counts saturate here, far above anything that fits a block.
+inline constexpr std::uint64_t kTooBig = std::uint64_t{1} << 40;
+
+std::uint64_t capped(std::uint64_t v) { return v > kTooBig ? kTooBig : v; }
+
+class Emitter {
+public:
+    Emitter(const std::vector<Node> &nodes, const std::uint8_t *slot_of) : nodes_(nodes), slot_of_(slot_of) {}
+
+    // Instructions that node n compiles to.
+    std::uint64_t size(int n) const {
+        const Node &node = nodes_[n];
+        switch (node.kind) {
+        case Node::kSeq: {
+            std::uint64_t total = 0;
+            for (int k : node.kids) total = capped(total + size(k));
+            return total;
+        }
+        case Node::kGroup:
+            return capped(size(node.kids[0]) + (node.index >= 0 ? 2 : 0));
+        case Node::kRepeat: {
+            std::uint64_t body = size(node.kids[0]);
+            std::uint64_t min = static_cast<std::uint64_t>(node.min);
+            if (node.max == kUnbounded) return capped(min == 0 ? body + 2 : min * body + 1);
+            std::uint64_t extra = static_cast<std::uint64_t>(node.max - node.min);
+            return capped(min * body + extra * (body + 1));
+        }
+        default:
+            return 1;
+        }
+    }
+
+    void emit(int n) {
+        const Node &node = nodes_[n];
+        switch (node.kind) {
+        case Node::kByte:
+            push(prog::kByte, node.byte);
+            break;
+        case Node::kAny:
+            push(prog::kAny);
+            break;
+        case Node::kClass:
+            push(prog::kClass, 0, static_cast<std::uint16_t>(node.index));
+            break;
+        case Node::kEnd:
+            push(prog::kEnd);
+            break;
+        case Node::kSeq:
+            for (int k : node.kids) emit(k);
+            break;
+        case Node::kGroup:
+            if (node.index >= 0) push(prog::kSave, slot_of_[node.index]);
+            emit(node.kids[0]);
+            if (node.index >= 0) push(prog::kSave, static_cast<std::uint8_t>(slot_of_[node.index] + 1));
+            break;
+        case Node::kRepeat:
+            repeat(node);
+            break;
+        }
+    }
+
+    std::vector<Inst> &code() { return code_; }
+
+private:
+    std::uint16_t here() const { return static_cast<std::uint16_t>(code_.size()); }
+
+    std::size_t push(prog::Op op, std::uint8_t arg = 0, std::uint16_t x = 0, std::uint16_t y = 0) {
+        code_.push_back(Inst{op, arg, x, y, 0});
+        return code_.size() - 1;
+    }
+
+    // x{m,}: m-1 copies, then one copy looped (x+ is "B: x; split B, next").
+    // x* is the same loop entered through one split, so every unbounded
+    // repetition ends the same way. x{m,u}: m copies, then u-m optional
+    // copies, each tried only after the one before it matched, all leaving
+    // to the same end.
+    void repeat(const Node &node) {
+        int body = node.kids[0];
+        if (node.max == kUnbounded) {
+            std::size_t entry = 0;
+            if (node.min == 0) entry = push(prog::kSplit);
+            for (int k = 1; k < node.min; ++k) emit(body);
+            std::uint16_t loop = here();
+            emit(body);
+            push(prog::kSplit, 0, loop, static_cast<std::uint16_t>(here() + 1));
+            if (node.min == 0) {
+                code_[entry].x = static_cast<std::uint16_t>(entry + 1);
+                code_[entry].y = here();
+            }
+            return;
+        }
+        for (int k = 0; k < node.min; ++k) emit(body);
+        std::vector<std::size_t> exits;
+        for (int k = node.min; k < node.max; ++k) {
+            std::size_t s = push(prog::kSplit);
+            code_[s].x = here();
+            exits.push_back(s);
+            emit(body);
+        }
+        for (std::size_t s : exits) code_[s].y = here();
+    }
+
+    const std::vector<Node> &nodes_;
+    const std::uint8_t *slot_of_;
+    std::vector<Inst> code_;
+};
+
+// What every match starts with: the set of possible first bytes (unless the
+// program can match the empty text) and a literal prefix when the program
+// begins with fixed bytes.
+void describe_start(const std::vector<Inst> &code, const std::vector<Class> &classes, prog::Header &h) {
+    std::vector<bool> seen(code.size(), false);
+    std::vector<std::uint16_t> todo{0};
+    Class first{};
+    bool empty_possible = false;
+    while (!todo.empty() && !empty_possible) {
+        std::uint16_t pc = todo.back();
+        todo.pop_back();
+        if (seen[pc]) continue;
+        seen[pc] = true;
+        const Inst &in = code[pc];
+        switch (in.op) {
+        case prog::kByte:
+            first.add(in.arg);
+            break;
+        case prog::kAny:
+            for (int b = 0; b < 256; ++b) {
+                if (b != '\n') first.add(static_cast<unsigned char>(b));
+            }
+            break;
+        case prog::kClass:
+            for (int k = 0; k < 32; ++k) first.bits[k] |= classes[in.x].bits[k];
+            break;
+        case prog::kSplit:
+            todo.push_back(in.y);
+            todo.push_back(in.x);
+            break;
+        case prog::kSave:
+            todo.push_back(static_cast<std::uint16_t>(pc + 1));
+            break;
+        default:  // kEnd, kMatch: a match can be empty
+            empty_possible = true;
+            break;
+        }
+    }
+    if (!empty_possible) {
+        h.first = first;
+        h.flags |= prog::kFirstKnown;
+    }
+    std::size_t pc = 0;
+    while (pc < code.size() && h.prefix_len < prog::kPrefixMax) {
+        if (code[pc].op == prog::kSave) {
+            ++pc;
+        } else if (code[pc].op == prog::kByte) {
+            h.prefix[h.prefix_len++] = code[pc].arg;
+            ++pc;
+        } else {
+            break;
+        }
+    }
+}
+
+char *build(std::string_view pattern) {
+    Parser parser(pattern);
+    if (!parser.run()) return nullptr;
+
+    prog::Header head{};
+    head.magic = prog::kMagic;
+    std::memset(head.slot_of, prog::kNoSlot, sizeof head.slot_of);
+    for (int k = 0; k < parser.groups(); ++k) {
+        head.slot_of[parser.group_order()[k]] = static_cast<std::uint8_t>(2 + 2 * k);
+    }
+    head.nslots = static_cast<std::uint8_t>(2 + 2 * parser.groups());
+    if (parser.anchored()) head.flags |= prog::kAnchored;
+
+    Emitter emitter(parser.nodes(), head.slot_of);
+    std::uint64_t ninst = emitter.size(parser.root()) + 1;
+    const std::size_t nclass = parser.classes().size();
+    if (ninst > (kMaxBlock - sizeof(prog::Header)) / sizeof(Inst)) return nullptr;
+    if (prog::block_size(static_cast<std::size_t>(ninst), nclass) > kMaxBlock) return nullptr;
+    emitter.emit(parser.root());
+    std::vector<Inst> &code = emitter.code();
+    code.push_back(Inst{prog::kMatch, 0, 0, 0, 0});
+    describe_start(code, parser.classes(), head);
+
+    head.ninst = static_cast<std::uint16_t>(code.size());
+    head.nclass = static_cast<std::uint16_t>(nclass);
+    const std::size_t bytes = prog::block_size(code.size(), nclass);
+    head.size = static_cast<std::uint32_t>(bytes);
+    char *block = static_cast<char *>(std::malloc(bytes));
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, &head, sizeof head);
+    std::memcpy(block + sizeof head, code.data(), code.size() * sizeof(Inst));
+    if (nclass > 0) {
+        std::memcpy(block + sizeof head + code.size() * sizeof(Inst), parser.classes().data(),
+                    nclass * sizeof(Class));
+    }
+    return block;
+}
+
+}  // namespace
+
+char *compile(std::string_view pattern) {
+    try {
+        return build(pattern);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+char *compile(std::initializer_list<std::string_view> parts) {
+    try {
+        std::string joined;
+        for (std::string_view part : parts) joined.append(part);
+        return build(joined);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+}  // namespace orv::re
+
+char *orv_regcmp(const char *first, ...) {
+    if (first == nullptr) return nullptr;
+    try {
+        std::string joined(first);
+        va_list ap;
+        va_start(ap, first);
+        while (const char *part = va_arg(ap, const char *)) joined.append(part);
+        va_end(ap);
+        return orv::re::compile(std::string_view(joined));
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}

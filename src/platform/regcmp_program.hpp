@@ -1,0 +1,101 @@
+// The layout of a compiled pattern, shared by the compiler, the matchers and
+// the tests that look inside. One block:
+//
+//   Header | Inst[ninst] | Class[nclass]
+//
+// The program is a list of instructions run from instruction 0; a thread
+// that reaches kMatch has matched. Only kSplit has two successors, and its
+// first one is the preferred one: running the successors in that order is
+// what gives the greedy backtracking priority. The block holds offsets
+// only, no pointers, so it can be copied and freed as one piece.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/regcmp.hpp"
+
+namespace orv::re::prog {
+
+// The first four bytes of every block, "ORX1".
+inline constexpr std::uint32_t kMagic = 0x3158524fu;
+inline constexpr int kGroups = 10;
+// Slots 0 and 1 hold the match; each return value in use takes two more.
+inline constexpr int kMaxSlots = 2 + 2 * kGroups;
+inline constexpr std::uint8_t kNoSlot = 0xff;
+inline constexpr std::size_t kPrefixMax = 16;
+
+enum Op : std::uint8_t {
+    kByte = 1,  // the byte `arg`
+    kAny,       // any byte but a newline
+    kClass,     // a byte of class `x`
+    kSplit,     // go on at `x`, and with lower priority at `y`
+    kSave,      // record the position in slot `arg`
+    kEnd,       // only at the end of the subject
+    kMatch,
+};
+
+struct Inst {
+    std::uint8_t op;
+    std::uint8_t arg;
+    std::uint16_t x;
+    std::uint16_t y;
+    std::uint16_t unused;
+};
+static_assert(sizeof(Inst) == 8);
+
+struct Class {
+    std::uint8_t bits[32];
+    bool has(unsigned char c) const { return (bits[c >> 3] >> (c & 7)) & 1; }
+    void add(unsigned char c) { bits[c >> 3] = static_cast<std::uint8_t>(bits[c >> 3] | (1u << (c & 7))); }
+};
+static_assert(sizeof(Class) == 32);
+
+enum Flag : std::uint8_t {
+    kAnchored = 1,   // the pattern started with ^
+    kFirstKnown = 2, // every match starts with a byte of `first`
+};
+
+struct Header {
+    std::uint32_t magic;
+    std::uint32_t size;  // bytes in the whole block
+    std::uint16_t ninst;
+    std::uint16_t nclass;
+    std::uint8_t flags;
+    std::uint8_t nslots;
+    std::uint8_t prefix_len;  // every match starts with prefix[0..prefix_len)
+    std::uint8_t reserved;
+    std::uint8_t slot_of[kGroups];  // return value n: its first slot, or kNoSlot
+    std::uint8_t pad[6];
+    Class first;
+    std::uint8_t prefix[kPrefixMax];
+};
+static_assert(sizeof(Header) == 80);
+
+inline std::size_t block_size(std::size_t ninst, std::size_t nclass) {
+    return sizeof(Header) + ninst * sizeof(Inst) + nclass * sizeof(Class);
+}
+
+// A checked view of a block.
+struct View {
+    const Header *head = nullptr;
+    const Inst *inst = nullptr;
+    const Class *cls = nullptr;
+};
+
+// Checks the header of the block (its magic, that its counts agree with its
+// size and that the size fits in `avail` bytes and below the largest block)
+// and fills `out`. Instruction fields are checked by the matchers as they
+// use them, so a damaged body gives a wrong answer, never a read outside
+// the block.
+bool open_block(const char *block, std::size_t avail, View &out);
+
+// Which matcher to run. Normal searches choose by size; tests and the fuzz
+// target force each one to prove they agree.
+enum class Engine { kAuto, kBacktrack, kSimulate };
+
+bool search_with(Engine engine, const char *compiled, std::size_t avail, std::string_view subject,
+                 std::size_t *start, std::size_t *end, Captures *caps);
+
+}  // namespace orv::re::prog
