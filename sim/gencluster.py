@@ -294,6 +294,163 @@ COMMANDS = {
 }
 
 
+# ---------------------------------------------------------------------------
+# Networks, interconnect and parallel database: the adapter monitor's group
+# reports and configuration file, the SCI agent's configuration file and the
+# link states of its long report, and the parallel database check commands.
+#
+# Node keys (defaults below): "afg_adapters" {group: [adapters]} (default
+# hme0 qfe0 for each group of "afg"); "afg_report" {group: {"status",
+# "line2", "active", "rc", "lines"}} for "afgstat -sh NODE -c GROUP" (default
+# OK, the group's first adapter active, exit 0; "lines" replaces the whole
+# report); "afgconfig" (None: one line per group, a list: these lines, False:
+# no file); "links" (link state of the node's port on switch 0 and 1, "UP"
+# or another word); "pdb" ("up", "down" or None: what the check commands
+# print on the node); "pdb_lines" (None, or the lines to print instead);
+# "phosts" (None: a private host address per interface, a list: these
+# addresses, False: no "cluster.node.<id>.phost.<i>" keys).
+# Shape key "vlk_config": None (one port line per node and switch), a list
+# of lines, or False (no file).
+
+NODE_DEFAULTS.update({
+    "afg_adapters": {},
+    "afg_report": {},
+    "afgconfig": None,
+    "links": ["UP", "UP"],
+    "pdb": "up",
+    "pdb_lines": None,
+    "phosts": None,
+})
+DEFAULT_SHAPE.update({"vlk_config": None})
+
+PDB_COMMANDS = ["pgauge", "pgauge1", "pgauge2", "pgauge3"]
+COMMANDS.update({name: ["/opt/QTRXcluster/bin/" + name] for name in PDB_COMMANDS})
+
+
+def afg_adapters(node, group):
+    return node["afg_adapters"].get(group, ["hme0", "qfe0"])
+
+
+@section
+def private_host_keys(root, s):
+    """cluster.node.<id>.phost.<i>: the private host address of each of the
+    node's interfaces, appended to the cluster configuration file."""
+    out = []
+    for node in s["nodes"]:
+        if node["phosts"] is False:
+            continue
+        addresses = node["phosts"] if node["phosts"] is not None else \
+            ["204.152.65.%d" % (1 + node["id"] + 32 * j) for j in range(len(node["ifs"]))]
+        out += ["cluster.node.%d.phost.%d: %s" % (node["id"], j, a) for j, a in enumerate(addresses)]
+    path = os.path.join(root, (CONF + s["cluster"] + ".cdb").lstrip("/"))
+    with open(path, "a", encoding="utf-8", errors="surrogateescape") as f:
+        f.write(lines(*out))
+
+
+@section
+def afg_group_reports(root, s):
+    """afgstat -sh NODE -c GROUP runs on this node and reports on the group
+    of any node: the status word, a second line, the active adapter."""
+    for node in s["nodes"]:
+        for group in node["afg"]:
+            adapters = afg_adapters(node, group)
+            r = dict({"status": "OK", "line2": "adapters: " + " ".join(adapters),
+                      "active": adapters[0] if adapters else "", "rc": 0, "lines": None},
+                     **node["afg_report"].get(group, {}))
+            text = lines(*r["lines"]) if r["lines"] is not None else lines(r["status"], r["line2"], r["active"])
+            node_output(root, s["local"], "afgstat", ["-sh", node["name"], "-c", group], out=text, rc=r["rc"])
+
+
+@section
+def afgconfig_files(root, s):
+    """/etc/afgconfig on each node: a group, a space, its adapters."""
+    for node in s["nodes"]:
+        if node["afgconfig"] is False:
+            continue
+        if node["afgconfig"] is not None:
+            text = lines(*node["afgconfig"])
+        else:
+            text = lines(*[" ".join([g] + afg_adapters(node, g)) for g in node["afg"]])
+        node_copy(root, s, node["name"], "/etc/afgconfig", text)
+
+
+@section
+def vlk_config_file(root, s):
+    """/etc/vlk.config of this node: one line per port, the switch in the
+    sixth field and the port in the seventh."""
+    if s["vlk_config"] is False:
+        return
+    if s["vlk_config"] is not None:
+        text = lines(*s["vlk_config"])
+    else:
+        text = lines("# SCI management agent configuration written by gencluster.py",
+                     *["port %s sci%d id %d %d %d active" % (n["name"], sw, n["id"], sw, port)
+                       for sw, port, n in switch_ports(s)])
+    write(root, "/etc/vlk.config", text)
+
+
+@section
+def linkscan_link_states(root, s):
+    """linkscan -l on each node with the link state of each of its ports."""
+    if not s["switches"]:
+        return
+    for node in s["nodes"]:
+        long_form = ["sci #%d; id %d; ok; switch_id# %d; port_id# %d; mode 1; Link Status - %s"
+                     % (sw, sw, sw, node["id"], node["links"][sw]) for sw in (0, 1)]
+        node_output(root, node["name"], "linkscan", ["-l"], out=lines(*long_form), rc=0)
+
+
+@section
+def pdb_check_outputs(root, s):
+    """The parallel database check commands (-e) on each node."""
+    for node in s["nodes"]:
+        if node["pdb_lines"] is not None:
+            text = lines(*node["pdb_lines"])
+        elif node["pdb"] is None:
+            text = lines("pgauge: no instance")
+        else:
+            text = lines("pgauge: instance check", "db: " + node["pdb"])
+        for cmd in PDB_COMMANDS:
+            node_output(root, node["name"], cmd, ["-e"], out=text, rc=0)
+
+
+def add_network_options(p):
+    p.add_argument("--pdb", action="append", default=[], metavar="NODE=up|down|none",
+                   help="what the parallel database check commands report on the node")
+    p.add_argument("--link", action="append", default=[], metavar="NODE=SWITCH:STATE",
+                   help="link state of the node's port on switch 0 or 1 (UP, DOWN, ...)")
+    p.add_argument("--afg-status", action="append", default=[], metavar="NODE=GROUP:STATUS[:ACTIVE[:RC]]",
+                   help="the adapter monitor's report on a group")
+    p.add_argument("--no-vlk-config", action="store_true", help="write no /etc/vlk.config")
+
+
+def apply_network_options(shape, a):
+    for text in a.pdb:
+        node, value = per_node(text)
+        find_node(shape, node)["pdb"] = None if value == "none" else value
+    for text in a.link:
+        node, value = per_node(text)
+        sw, _, state = value.partition(":")
+        n = find_node(shape, node)
+        links = list(n.get("links", NODE_DEFAULTS["links"]))
+        links[int(sw)] = state
+        n["links"] = links
+    for text in a.afg_status:
+        node, value = per_node(text)
+        f = value.split(":")
+        report = {"status": f[1] if len(f) > 1 else "OK"}
+        if len(f) > 2:
+            report["active"] = f[2]
+        if len(f) > 3:
+            report["rc"] = int(f[3])
+        n = find_node(shape, node)
+        n["afg_report"] = dict(n.get("afg_report", {}), **{f[0]: report})
+    if a.no_vlk_config:
+        shape["vlk_config"] = False
+
+
+# ---------------------------------------------------------------------------
+
 def install_commands(root):
     lib = os.path.join(root, "sim", "lib")
     os.makedirs(lib, exist_ok=True)
@@ -390,11 +547,11 @@ def build_parser():
 # Later sections add their own options here and apply them in
 # apply_extension_options.
 def add_extension_options(p):
-    pass
+    add_network_options(p)
 
 
 def apply_extension_options(shape, a):
-    pass
+    apply_network_options(shape, a)
 
 
 def find_node(shape, key):

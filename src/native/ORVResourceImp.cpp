@@ -38,6 +38,36 @@ constexpr DispatchTables make_tables() {
     t.current_primary[ORVADM_TYPE_CNODE] = orvadm_get_cnode_current_primary;
     t.poss_mastered[ORVADM_TYPE_CNODE] = orvadm_get_cnode_poss_mastered;
     t.affiliates[ORVADM_TYPE_CNODE] = orvadm_get_cnode_affiliates;
+    // The parallel service (4) and its replicas (15), the volume manager (8)
+    // and its per-node access (10), the public network controllers (11) and
+    // their adapters (16).
+#define ORV_FILL_SLOTS(type, prefix)                                       \
+    t.state[type] = orvadm_get_##prefix##_state;                           \
+    t.props[type] = orvadm_get_##prefix##_props;                           \
+    t.child_types[type] = orvadm_get_##prefix##_child_types;               \
+    t.children[type] = orvadm_get_##prefix##_children;                     \
+    t.primaries[type] = orvadm_get_##prefix##_primaries;                   \
+    t.current_primary[type] = orvadm_get_##prefix##_current_primary;       \
+    t.poss_mastered[type] = orvadm_get_##prefix##_poss_mastered;           \
+    t.affiliates[type] = orvadm_get_##prefix##_affiliates;
+    ORV_FILL_SLOTS(ORVADM_TYPE_PARALLEL_SVC, parallel_svc)
+    t.is_child[ORVADM_TYPE_PARALLEL_SVC] = orvadm_is_parallel_svc_child;
+    ORV_FILL_SLOTS(ORVADM_TYPE_SRVC_REPLICA, srvc_replica)
+    t.is_child[ORVADM_TYPE_SRVC_REPLICA] = orvadm_is_srvc_replica_child;
+    ORV_FILL_SLOTS(ORVADM_TYPE_CVM, cvm)
+    t.is_child[ORVADM_TYPE_CVM] = orvadm_is_cvm_child;
+    ORV_FILL_SLOTS(ORVADM_TYPE_CVM_ACCESS, cvm_access)
+    t.is_child[ORVADM_TYPE_CVM_ACCESS] = orvadm_is_cvm_access_child;
+    ORV_FILL_SLOTS(ORVADM_TYPE_PUBLIC_NC, public_nc)
+    t.is_child[ORVADM_TYPE_PUBLIC_NC] = orvadm_is_public_nc_child;
+    ORV_FILL_SLOTS(ORVADM_TYPE_PNC_ADAPTER, pnc_adapter)
+    t.is_child[ORVADM_TYPE_PNC_ADAPTER] = orvadm_is_pnc_adapter_child;
+    // The private network controllers (12), the SCI switches (7) and their
+    // ports (14); their is-child slots hold the generic handler.
+    ORV_FILL_SLOTS(ORVADM_TYPE_PRIVATE_NC, private_nc)
+    ORV_FILL_SLOTS(ORVADM_TYPE_TRANSPORT, transport)
+    ORV_FILL_SLOTS(ORVADM_TYPE_ENDPOINT, endpoint)
+#undef ORV_FILL_SLOTS
     return t;
 }
 

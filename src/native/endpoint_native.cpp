@@ -1,0 +1,147 @@
+// A port of an SCI switch (type 14), named switch.port. Its state says
+// whether a cluster node reports a working link on the port, and its one
+// property names the host attached to it; both come from the SCI status
+// command, run on this node and, through the remote shell, on the other
+// cluster members.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "native/cnode.hpp"
+#include "native/net_common.hpp"
+#include "native/net_parse.hpp"
+#include "orvadm/network.h"
+#include "orvadm/providers.h"
+#include "util/answers.hpp"
+#include "util/paths.hpp"
+#include "util/sci_status.hpp"
+
+namespace {
+
+using orv::net::PortId;
+
+constexpr const char *kOperational = "SCI port operational";
+constexpr const char *kStatusUnknown = "SCI port status unknown";
+
+// Whether a node reports the port's link up: the status command's long
+// report, on each node of the configuration in turn, until one reports a
+// line for the port. This node runs it itself when the command is there;
+// another node only when it is a cluster member, through the remote shell
+// on its HA host address. False when the local name or the configuration
+// cannot be read.
+bool port_status(PortId port, bool &up) {
+    up = false;
+    std::optional<std::string> local = orv::cnode::local_node_name();
+    orv::Cdb cdb = orv::Cdb::cluster();
+    if (!local || !cdb) return false;
+    int count = orv::net::cmm_nodes(cdb).value_or(0);
+    bool found = false;
+    for (const auto &host : orv::net::configured_hosts(cdb, count)) {
+        if (found) break;
+        std::string line;
+        if (host.name == *local) {
+            if (!orv::net::executable(orv::paths::kLinkscan)) continue;
+            line = orv::sci::link_status_line();
+        } else {
+            // An empty address names no host to reach: the node is passed
+            // over as one that cannot be reached.
+            std::optional<std::string> hahost = orv::net::member_hahost(host.name);
+            if (!hahost || hahost->empty()) continue;
+            line = orv::sci::link_status_line(*hahost);
+        }
+        orv::run_lines(line, orv::kDefaultLineMax, [&](std::string_view l) {
+            if (found) return;
+            std::optional<bool> link = orv::net::port_link_line(l, port);
+            if (!link) return;
+            found = true;
+            up = *link;
+        });
+    }
+    return true;
+}
+
+// The host attached to the port: this node when its own ports include it,
+// else the host that the plain report names for the port under its switch.
+// False when the status command is not there or cannot be run.
+bool port_host(PortId port, std::optional<std::string> &host) {
+    std::optional<std::string> local = orv::cnode::local_node_name();
+    if (!local || !orv::net::executable(orv::paths::kLinkscan)) return false;
+    orv::CommandResult own = orv::run_lines(orv::sci::own_ports_line(), orv::kDefaultLineMax, [&](std::string_view l) {
+        if (!host && orv::net::own_port_line(l, port)) host = *local;
+    });
+    if (!own.started) return false;
+    orv::net::PortHostScan scan(port);
+    orv::CommandResult plain = orv::run_lines(orv::sci::port_hosts_line(true), orv::kDefaultLineMax,
+                                              [&](std::string_view l) {
+                                                  if (!host) scan.feed(l);
+                                              });
+    if (!plain.started) return false;
+    if (!host) host = scan.host();
+    return true;
+}
+
+std::optional<PortId> endpoint(const char *name) {
+    if (name == nullptr) return std::nullopt;
+    return orv::net::parse_endpoint_name(name);
+}
+
+}  // namespace
+
+extern "C" {
+
+int GetPortStatus(int switch_id, int port_id, orvadm_state_t *state) {
+    return orv::net::guard([&] {
+        if (state == nullptr) return 0;
+        bool up = false;
+        if (!port_status(PortId{switch_id, port_id}, up)) return 0;
+        if (up) {
+            char *text = orv::dup_string(kOperational);
+            if (text == nullptr) return 0;
+            std::free(state->text);
+            state->code = ORVADM_STATE_UP;
+            state->text = text;
+        }
+        return 1;
+    });
+}
+
+int GetPortInfo(int switch_id, int port_id, char *buffer) {
+    return orv::net::guard([&] {
+        if (buffer == nullptr) return 0;
+        std::optional<std::string> host;
+        if (!port_host(PortId{switch_id, port_id}, host)) return 0;
+        if (host) {
+            std::size_t n = std::min(host->size(), std::size_t{ORVADM_NAME_BUFFER - 1});
+            std::memcpy(buffer, host->data(), n);
+            buffer[n] = '\0';
+        }
+        return 1;
+    });
+}
+
+int orvadm_get_endpoint_state(int, const char *name, orvadm_state_t **state) {
+    return orv::net::guard([&] {
+        std::optional<PortId> port = endpoint(name);
+        if (!port) return 0;
+        bool up = false;
+        port_status(*port, up);  // a port that cannot be asked about stays unknown
+        return orv::make_state(state, up ? ORVADM_STATE_UP : ORVADM_STATE_UNKNOWN, up ? kOperational : kStatusUnknown);
+    });
+}
+
+int orvadm_get_endpoint_props(int, const char *name, orvadm_prop_t ***props) {
+    return orv::net::guard([&] {
+        std::optional<PortId> port = endpoint(name);
+        if (!port) return 0;
+        std::optional<std::string> host;
+        port_host(*port, host);  // a host that is not found is an empty value
+        orv::PropList list;
+        if (!list.add(ORVADM_PROP_PORT_HOST, host.value_or(""))) return 0;
+        return list.hand_over(props);
+    });
+}
+
+ORV_NET_NO_CHILDREN(endpoint)
+ORV_NET_NO_RELATIONS(endpoint)
+
+}  // extern "C"

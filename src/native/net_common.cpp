@@ -1,0 +1,109 @@
+#include "native/net_common.hpp"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "native/cnode.hpp"
+#include "orvadm/records.h"
+#include "platform/root.hpp"
+#include "util/answers.hpp"
+#include "util/paths.hpp"
+
+namespace orv::net {
+
+int child_types(int *count, int *types, std::initializer_list<int> list) {
+    if (count == nullptr || (list.size() > 0 && types == nullptr)) return 0;
+    int n = 0;
+    for (int type : list) types[n++] = type;
+    *count = n;
+    return 1;
+}
+
+std::string dotted_name(std::string_view parent, std::string_view part) {
+    std::string name(parent);
+    name += '.';
+    name += part;
+    return name;
+}
+
+std::string per_node_label(std::string_view part, std::string_view host) {
+    std::string label(part);
+    label += " on ";
+    label += host;
+    return label;
+}
+
+std::optional<std::string> member_hahost(const std::string &node) {
+    std::optional<int> state = cnode::state_code(node);
+    if (!state || *state != ORVADM_STATE_UP) return std::nullopt;
+    return cnode::hahost(node);
+}
+
+int decimal(const std::string &text) {
+    long n = std::strtol(text.c_str(), nullptr, 10);
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
+
+std::optional<int> cmm_nodes(const Cdb &cdb) {
+    std::optional<std::string> value = cdb.value(keys::kCmmNodes);
+    if (!value) return std::nullopt;
+    return decimal(*value);
+}
+
+std::vector<ConfiguredHost> configured_hosts(const Cdb &cdb, int count) {
+    std::vector<ConfiguredHost> hosts;
+    for (int n = 0; n < count; ++n) {
+        std::optional<std::string> name = cdb.value(node_hostname_key(n));
+        if (name) hosts.push_back({n, std::move(*name)});
+    }
+    return hosts;
+}
+
+int per_node_children(const Cdb &cdb, int count, int type, std::string_view part, orvadm_rsrc_t ***children) {
+    RsrcList list;
+    for (const ConfiguredHost &host : configured_hosts(cdb, count)) {
+        if (!list.add(type, dotted_name(host.name, part), per_node_label(part, host.name))) return 0;
+    }
+    return list.hand_over(children, true);
+}
+
+int child_label(char **label, std::string_view text) {
+    *label = dup_string(text);
+    return *label != nullptr ? 1 : 0;
+}
+
+std::string group_report_line(std::string_view node, std::string_view group) {
+    return shell_quote(rooted(paths::kAfgstat)) + " -sh " + shell_quote(node) + " -c " + shell_quote(group) +
+           " 2>/dev/null";
+}
+
+std::string afgconfig_line(std::string_view hahost) {
+    return remote_line(paths::kUsrBinRsh, hahost, "cat " + shell_quote(rooted(paths::kAfgConfig))) +
+           " 2> /dev/null";
+}
+
+std::string membview_line() { return shell_quote(rooted(paths::kMembview)); }
+
+std::string membview_remote_line(std::string_view hahost) {
+    return remote_line(paths::kBinRsh, hahost, membview_line());
+}
+
+std::string pdb_check_line(std::string_view node, const char *check_command) {
+    return remote_line(paths::kUsrBinRsh, node, shell_quote(rooted(check_command)) + " -e 2> /dev/null");
+}
+
+FirstLines run_first_lines(const std::string &line, std::size_t keep) {
+    FirstLines out;
+    out.result = run_lines(line, kDefaultLineMax, [&](std::string_view l) {
+        if (out.lines.size() < keep) out.lines.emplace_back(l);
+    });
+    return out;
+}
+
+bool executable(const char *fixed_path) { return ::access(rooted(fixed_path).c_str(), X_OK) == 0; }
+
+}  // namespace orv::net

@@ -1,0 +1,152 @@
+// What the network, interconnect and parallel database providers ask about
+// nodes, and the command lines they run, each in one place.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvadm/records.h"
+#include "platform/runner.hpp"
+#include "util/cdb_ref.hpp"
+
+namespace orv::net {
+
+// ---- Provider plumbing ------------------------------------------------------
+
+// Runs a provider body; a C++ exception (memory exhausted) must not leave an
+// exported C function, so it becomes the failure result 0.
+template <typename Body>
+int guard(Body &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return 0;
+    }
+}
+
+// An operation with nothing to report: no list, no record.
+template <typename T>
+int nothing(T **answer) {
+    if (answer != nullptr) *answer = nullptr;
+    return 1;
+}
+
+// A child-type answer: the count and the types, in order.
+int child_types(int *count, int *types, std::initializer_list<int> list);
+
+// A child name "<parent>.<part>" (a per-node resource, a port of a switch,
+// an adapter of a group), and the label "<part> on <host>" of a per-node
+// resource (a replica, a volume manager access).
+std::string dotted_name(std::string_view parent, std::string_view part);
+std::string per_node_label(std::string_view part, std::string_view host);
+
+// ---- Nodes, through the cluster node provider ----------------------------
+
+// The HA host address of a node that is a cluster member (state code 1 of
+// the node provider); nothing for a node that is not, or whose address
+// cannot be read. Commands for another node go through the remote shell
+// only to an address found this way.
+std::optional<std::string> member_hahost(const std::string &node);
+
+// A decimal count from the configuration, read as atoi reads it (0 when
+// it has no digits), clamped to int.
+int decimal(const std::string &text);
+
+// The node count "cmm.nodes" of the cluster configuration file; nothing
+// when the key is missing.
+std::optional<int> cmm_nodes(const Cdb &cdb);
+
+// The host names "cluster.node.<n>.hostname" for n from 0 up to count - 1,
+// in node-number order; a number without the key is passed over.
+struct ConfiguredHost {
+    int id;
+    std::string name;
+};
+std::vector<ConfiguredHost> configured_hosts(const Cdb &cdb, int count);
+
+// The children of a cluster-wide resource that has one on each configured
+// node: type, name "<host>.<part>", label "<part> on <host>", in node-number
+// order. 0 when memory runs out.
+int per_node_children(const Cdb &cdb, int count, int type, std::string_view part, orvadm_rsrc_t ***children);
+
+// The label of an is-child answer: a copy of the text in *label; 0 when
+// memory runs out.
+int child_label(char **label, std::string_view text);
+
+// ---- Command lines --------------------------------------------------------
+
+// The adapter monitor's report on one group of a node, standard error
+// discarded; it runs on this node.
+std::string group_report_line(std::string_view node, std::string_view group);
+
+// /etc/afgconfig of the node read through the remote shell on its HA host
+// address.
+std::string afgconfig_line(std::string_view hahost);
+
+// The node status command, locally, and through the remote shell on an HA
+// host address.
+std::string membview_line();
+std::string membview_remote_line(std::string_view hahost);
+
+// The parallel database check command (a fixed path) run on a node through
+// the remote shell.
+std::string pdb_check_line(std::string_view node, const char *check_command);
+
+// ---- Reading output -------------------------------------------------------
+
+// The first lines of a command's output (up to `keep`, each with its line
+// end), with the whole output read and the command waited for.
+struct FirstLines {
+    CommandResult result;
+    std::vector<std::string> lines;
+};
+FirstLines run_first_lines(const std::string &line, std::size_t keep);
+
+// Whether a fixed path resolves to a file the process may execute.
+bool executable(const char *fixed_path);
+
+}  // namespace orv::net
+
+// The operations that many of these providers answer with nothing, defined
+// once. Each macro is expanded inside extern "C" in the provider's module.
+
+// Primaries, current primary, possibly mastered and affiliates: none.
+#define ORV_NET_NO_RELATIONS(prefix)                                                              \
+    int orvadm_get_##prefix##_primaries(int, const char *, orvadm_rsrc_t ***list) {                \
+        return orv::net::nothing(list);                                                           \
+    }                                                                                             \
+    int orvadm_get_##prefix##_current_primary(int, const char *, orvadm_rsrc_t **rsrc) {           \
+        return orv::net::nothing(rsrc);                                                           \
+    }                                                                                             \
+    int orvadm_get_##prefix##_poss_mastered(int, const char *, orvadm_rsrc_t ***list) {            \
+        return orv::net::nothing(list);                                                           \
+    }                                                                                             \
+    int orvadm_get_##prefix##_affiliates(int, const char *, orvadm_rsrc_t ***list) {               \
+        return orv::net::nothing(list);                                                           \
+    }
+
+// No child types and no children.
+#define ORV_NET_NO_CHILDREN(prefix)                                                               \
+    int orvadm_get_##prefix##_child_types(int, const char *, int *count, int *types) {             \
+        return orv::net::child_types(count, types, {});                                           \
+    }                                                                                             \
+    int orvadm_get_##prefix##_children(int, const char *, orvadm_rsrc_t ***list) {                 \
+        return orv::net::nothing(list);                                                           \
+    }
+
+// No properties.
+#define ORV_NET_NO_PROPS(prefix)                                                                  \
+    int orvadm_get_##prefix##_props(int, const char *, orvadm_prop_t ***props) {                   \
+        return orv::net::nothing(props);                                                          \
+    }
+
+// Nothing is a child of it.
+#define ORV_NET_NO_IS_CHILD(prefix)                                                               \
+    int orvadm_is_##prefix##_child(int, const char *, int, const char *, char **label) {          \
+        if (label != nullptr) *label = nullptr;                                                   \
+        return 0;                                                                                 \
+    }

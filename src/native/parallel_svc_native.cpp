@@ -1,0 +1,51 @@
+// The parallel database service (type 4): the parallel database product of
+// the cluster, named by the "cluster.pdbapps" mask. It is reported up, and
+// its children are its replicas, one per configured node. The resource name
+// is not read: every parallel service gets the same answers.
+#include "native/net_common.hpp"
+#include "native/net_parse.hpp"
+#include "orvadm/providers.h"
+#include "util/answers.hpp"
+
+extern "C" {
+
+int orvadm_get_parallel_svc_state(int, const char *, orvadm_state_t **state) {
+    return orv::make_state(state, ORVADM_STATE_UP, "Up");
+}
+
+ORV_NET_NO_PROPS(parallel_svc)
+
+// The server is told of data-service instances (type 3) here, although the
+// children listed are replicas (type 15).
+int orvadm_get_parallel_svc_child_types(int, const char *, int *count, int *types) {
+    return orv::net::child_types(count, types, {ORVADM_TYPE_DS_INSTANCE});
+}
+
+int orvadm_get_parallel_svc_children(int, const char *, orvadm_rsrc_t ***children) {
+    return orv::net::guard([&] {
+        orv::Cdb cdb = orv::Cdb::cluster();
+        if (!cdb || children == nullptr) return 0;
+        std::optional<std::string> mask = cdb.value(orv::keys::kPdbApps);
+        if (!mask) return 0;
+        const char *kind = orv::net::pdb_kind(orv::net::decimal(*mask));
+        if (kind == nullptr) return 0;
+        std::optional<int> count = orv::net::cmm_nodes(cdb);
+        if (!count) return 0;
+        return orv::net::per_node_children(cdb, *count, ORVADM_TYPE_SRVC_REPLICA, kind, children);
+    });
+}
+
+ORV_NET_NO_RELATIONS(parallel_svc)
+
+// A replica host.kind is a child, labelled with its kind.
+int orvadm_is_parallel_svc_child(int, const char *, int child_type, const char *child_name, char **label) {
+    return orv::net::guard([&] {
+        if (label != nullptr) *label = nullptr;
+        if (child_type != ORVADM_TYPE_SRVC_REPLICA || child_name == nullptr || label == nullptr) return 0;
+        std::optional<orv::net::NodePart> parts = orv::net::split_node_name(child_name);
+        if (!parts) return 0;
+        return orv::net::child_label(label, parts->rest);
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,36 @@
+// A public network adapter (type 16), named node.group.adapter: active when
+// the adapter monitor's report on its group names it as the group's active
+// adapter. The monitor is asked only about a node that is a cluster member.
+#include "native/cnode.hpp"
+#include "native/net_common.hpp"
+#include "native/net_parse.hpp"
+#include "orvadm/providers.h"
+#include "util/answers.hpp"
+
+extern "C" {
+
+int orvadm_get_pnc_adapter_state(int, const char *name, orvadm_state_t **state) {
+    return orv::net::guard([&] {
+        if (name == nullptr || state == nullptr) return 0;
+        std::optional<orv::net::AdapterName> adapter = orv::net::split_adapter_name(name);
+        if (!adapter) return 0;
+        std::optional<int> node = orv::cnode::state_code(adapter->node);
+        if (!node) return 0;
+        bool active = false;
+        if (*node == ORVADM_STATE_UP) {
+            orv::net::FirstLines report =
+                orv::net::run_first_lines(orv::net::group_report_line(adapter->node, adapter->group), 3);
+            if (!report.result.started || report.lines.size() < 3 || !report.result.succeeded()) return 0;
+            active = orv::net::cut_line_end(report.lines[2]) == adapter->adapter;
+        }
+        if (active) return orv::make_state(state, ORVADM_STATE_UP, "active");
+        return orv::make_state(state, ORVADM_STATE_UNKNOWN, "Unknown");
+    });
+}
+
+ORV_NET_NO_PROPS(pnc_adapter)
+ORV_NET_NO_CHILDREN(pnc_adapter)
+ORV_NET_NO_RELATIONS(pnc_adapter)
+ORV_NET_NO_IS_CHILD(pnc_adapter)
+
+}  // extern "C"

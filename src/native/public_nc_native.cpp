@@ -1,0 +1,102 @@
+// An adapter failover group of a node (type 11), named node.group: its
+// state and active adapter from the adapter monitor's report on the group,
+// and its adapters from the monitor's configuration file /etc/afgconfig on
+// the node, read through the remote shell. The monitor is asked only about
+// a node that is a cluster member.
+#include "native/cnode.hpp"
+#include "native/net_common.hpp"
+#include "native/net_parse.hpp"
+#include "orvadm/providers.h"
+#include "util/answers.hpp"
+
+namespace {
+
+std::optional<orv::net::NodePart> group_name(const char *name) {
+    if (name == nullptr) return std::nullopt;
+    return orv::net::split_node_name(name);
+}
+
+}  // namespace
+
+extern "C" {
+
+int orvadm_get_public_nc_state(int, const char *name, orvadm_state_t **state) {
+    return orv::net::guard([&] {
+        std::optional<orv::net::NodePart> group = group_name(name);
+        if (!group || state == nullptr) return 0;
+        std::optional<int> node = orv::cnode::state_code(group->node);
+        if (!node) return 0;
+        orv::net::StateAnswer answer = orv::net::group_status("");  // not monitored
+        if (*node == ORVADM_STATE_UP) {
+            orv::net::FirstLines report =
+                orv::net::run_first_lines(orv::net::group_report_line(group->node, group->rest), 1);
+            if (!report.result.started || report.lines.empty() || !report.result.succeeded()) return 0;
+            answer = orv::net::group_status(orv::net::cut_line_end(report.lines[0]));
+        }
+        return orv::make_state(state, answer.code, answer.text);
+    });
+}
+
+// The active adapter: line 3 of the group report; empty for a node that is
+// not a cluster member. The report's exit status is not looked at.
+int orvadm_get_public_nc_props(int, const char *name, orvadm_prop_t ***props) {
+    return orv::net::guard([&] {
+        std::optional<orv::net::NodePart> group = group_name(name);
+        if (!group) return 0;
+        std::optional<int> node = orv::cnode::state_code(group->node);
+        if (!node) return 0;
+        std::string active;
+        if (*node == ORVADM_STATE_UP) {
+            orv::net::FirstLines report =
+                orv::net::run_first_lines(orv::net::group_report_line(group->node, group->rest), 3);
+            if (!report.result.started || report.lines.size() < 3) return 0;
+            active = orv::net::cut_line_end(report.lines[2]);
+        }
+        orv::PropList list;
+        if (!list.add(ORVADM_PROP_ACTIVE_ADAPTER, active)) return 0;
+        return list.hand_over(props);
+    });
+}
+
+int orvadm_get_public_nc_child_types(int, const char *, int *count, int *types) {
+    return orv::net::child_types(count, types, {ORVADM_TYPE_PNC_ADAPTER});
+}
+
+// The adapters on the group's line of the node's /etc/afgconfig, in the
+// order of the line. The file is read through the remote shell on the
+// node's HA host address for every node, this one included.
+int orvadm_get_public_nc_children(int, const char *name, orvadm_rsrc_t ***children) {
+    return orv::net::guard([&] {
+        std::optional<orv::net::NodePart> group = group_name(name);
+        if (!group || children == nullptr) return 0;
+        std::optional<std::string> hahost = orv::cnode::hahost(group->node);
+        if (!hahost) return 0;
+        std::optional<std::vector<std::string>> adapters;
+        orv::CommandResult read =
+            orv::run_lines(orv::net::afgconfig_line(*hahost), orv::kDefaultLineMax, [&](std::string_view line) {
+                if (!adapters) adapters = orv::net::afgconfig_adapters(line, group->rest);
+            });
+        if (!read.started) return 0;
+        orv::RsrcList list;
+        for (const std::string &adapter : adapters.value_or(std::vector<std::string>{})) {
+            if (!list.add(ORVADM_TYPE_PNC_ADAPTER, orv::net::dotted_name(name, adapter), adapter)) return 0;
+        }
+        return list.hand_over(children, true);
+    });
+}
+
+ORV_NET_NO_RELATIONS(public_nc)
+
+// An adapter node.group.adapter is a child, labelled group.adapter; the
+// parent's name is not looked at.
+int orvadm_is_public_nc_child(int, const char *, int child_type, const char *child_name, char **label) {
+    return orv::net::guard([&] {
+        if (label != nullptr) *label = nullptr;
+        if (child_type != ORVADM_TYPE_PNC_ADAPTER || label == nullptr) return 0;
+        std::optional<orv::net::NodePart> parts = group_name(child_name);
+        if (!parts) return 0;
+        return orv::net::child_label(label, parts->rest);
+    });
+}
+
+}  // extern "C"

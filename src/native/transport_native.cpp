@@ -1,0 +1,100 @@
+// An SCI switch (type 7), named "0" or "1". A valid switch is reported up
+// with the interconnect type "SCI"; its children are its ports as the SCI
+// management agent's configuration file /etc/vlk.config on this node lists
+// them.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "native/net_common.hpp"
+#include "native/net_parse.hpp"
+#include "orvadm/network.h"
+#include "orvadm/providers.h"
+#include "platform/root.hpp"
+#include "util/answers.hpp"
+#include "util/paths.hpp"
+
+namespace {
+
+struct FileClose {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+// Calls fn with each line of the file as a 1024-byte buffer holds it: at
+// most 1023 bytes with the line end; the rest of a longer line is dropped,
+// never taken for a line of its own. False when the file cannot be opened.
+template <typename Fn>
+bool each_line(const std::string &path, Fn &&fn) {
+    std::unique_ptr<std::FILE, FileClose> f(std::fopen(path.c_str(), "r"));
+    if (!f) return false;
+    std::string line;
+    bool dropping = false;
+    for (int c; (c = std::getc(f.get())) != EOF;) {
+        if (!dropping) line.push_back(static_cast<char>(c));
+        if (c == '\n') {
+            if (!dropping) fn(std::string_view(line));
+            line.clear();
+            dropping = false;
+        } else if (!dropping && line.size() == orv::kDefaultLineMax) {
+            fn(std::string_view(line));
+            line.clear();
+            dropping = true;
+        }
+    }
+    if (!line.empty()) fn(std::string_view(line));
+    return true;
+}
+
+bool valid(const char *name) { return name != nullptr && orv::net::valid_switch_name(name); }
+
+}  // namespace
+
+extern "C" {
+
+int ValidSCISwitchName(const char *name) { return valid(name) ? 1 : 0; }
+
+int orvadm_get_transport_state(int, const char *name, orvadm_state_t **state) {
+    if (!valid(name)) return 0;
+    return orv::make_state(state, ORVADM_STATE_UP, "up");
+}
+
+int orvadm_get_transport_props(int, const char *name, orvadm_prop_t ***props) {
+    return orv::net::guard([&] {
+        if (!valid(name)) return 0;
+        orv::PropList list;
+        if (!list.add(ORVADM_PROP_NET_IF_TYPE, "SCI")) return 0;
+        return list.hand_over(props);
+    });
+}
+
+int orvadm_get_transport_child_types(int, const char *, int *count, int *types) {
+    return orv::net::child_types(count, types, {ORVADM_TYPE_ENDPOINT});
+}
+
+// The switch has room for 30 ports: the first 30 port lines of the switch,
+// in file order, are its children and any further ones are passed over.
+int orvadm_get_transport_children(int, const char *name, orvadm_rsrc_t ***children) {
+    return orv::net::guard([&] {
+        if (!valid(name) || children == nullptr) return 0;
+        *children = nullptr;
+        std::string path = orv::rooted(orv::paths::kVlkConfig);
+        if (::access(path.c_str(), R_OK) != 0) return 1;
+        std::vector<int> ports;
+        if (!each_line(path, [&](std::string_view line) {
+                std::optional<int> port = orv::net::vlk_config_port(line, name);
+                if (port && ports.size() < orv::net::kMaxSwitchPorts) ports.push_back(*port);
+            }))
+            return 1;
+        orv::RsrcList list;
+        for (int port : ports) {
+            std::string label = std::to_string(port);
+            if (!list.add(ORVADM_TYPE_ENDPOINT, orv::net::dotted_name(name, label), label)) return 0;
+        }
+        return list.hand_over(children, true);
+    });
+}
+
+ORV_NET_NO_RELATIONS(transport)
+
+}  // extern "C"
