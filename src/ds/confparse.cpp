@@ -154,7 +154,7 @@ bool scan_instances(LineReader &in, const char *type, const char *lh, NameTriple
             if (name) {
                 CStr host = value_of(line, kLogicalHost);
                 if (host && (lh == nullptr || std::strcmp(lh, host.get()) == 0)) {
-                    if (out.add(host.get(), type, name.get()) == NameTriples::Added::kNoMemory) return false;
+                    if (out.add(host.get(), part(type), name.get()) == NameTriples::Added::kNoMemory) return false;
                 }
             }
             in_block = false;

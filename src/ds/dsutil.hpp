@@ -24,13 +24,31 @@ struct FreeDeleter {
 // A heap string from malloc, released with free.
 using CStr = std::unique_ptr<char, FreeDeleter>;
 
-// A heap copy of text (orv::dup_string), null for null text or when memory
+// A part of a name or a field that may be absent (null in the C records).
+using Part = std::optional<std::string_view>;
+inline Part part(const char *text) { return text ? Part(text) : std::nullopt; }
+
+// A heap copy (orv::dup_string) of text, null for null text or when memory
 // runs out.
 char *dup_or_null(const char *text);
 
-// The full name of a triple: its non-null members joined by '.', or nothing
+// Field number index of a row, the fields separated by sep and counted from
+// 0, as get_row_field finds it: missing, null (at or beyond a trailing
+// separator, or in an empty row) or text (perhaps empty). The text is a view
+// into the row.
+struct RowField {
+    enum Kind { kMissing, kNull, kText } kind;
+    std::string_view text;
+
+    bool exists() const { return kind != kMissing; }
+    // The field as a part: absent unless it is text.
+    Part value() const { return kind == kText ? Part(text) : std::nullopt; }
+};
+RowField row_field(std::string_view row, int index, char sep = ':');
+
+// The full name of a triple: its present members joined by '.', or nothing
 // when it would be longer than ORVADM_FULL_NAME_MAX characters.
-std::optional<std::string> full_name(const char *lh, const char *ds, const char *inst);
+std::optional<std::string> full_name(Part lh, Part ds, Part inst);
 
 // The triple array an enumerator collects into: room for
 // ORVADM_FULL_NAMES_MAX entries with the null end entry, and a limit of its
@@ -47,10 +65,10 @@ public:
     bool full() const { return count_ >= limit_; }
     std::size_t size() const { return count_; }
 
-    // Adds a triple of copies (null stays null). A triple whose full name
-    // would exceed ORVADM_FULL_NAME_MAX is refused and does not count
-    // against the limit; so is any triple once the limit is reached.
-    Added add(const char *lh, const char *ds, const char *inst);
+    // Adds a triple of copies (an absent part stays null). A triple whose
+    // full name would exceed ORVADM_FULL_NAME_MAX is refused and does not
+    // count against the limit; so is any triple once the limit is reached.
+    Added add(Part lh, Part ds, Part inst);
 
     // The resource list of the triples (set_resources).
     int to_resources(int type, orvadm_rsrc_t ***list) { return set_resources(slots_.data(), type, list); }

@@ -12,12 +12,37 @@ namespace orv::ds {
 
 char *dup_or_null(const char *text) { return text == nullptr ? nullptr : orv::dup_string(text); }
 
-std::optional<std::string> full_name(const char *lh, const char *ds, const char *inst) {
+RowField row_field(std::string_view row, int index, char sep) {
+    if (index < 0) return {RowField::kMissing, {}};
+    auto next_sep = [&](std::string_view text) {
+        return sep == '\0' ? std::string_view::npos : text.find(sep);
+    };
+    // Step to the start of piece number index.
+    for (int k = 0; k < index; ++k) {
+        std::size_t at = next_sep(row);
+        if (at == std::string_view::npos) {
+            // Beyond the last piece: a row that ends with the separator (or
+            // is empty) has null fields there, any other row has none.
+            return row.empty() ? RowField{RowField::kNull, {}} : RowField{RowField::kMissing, {}};
+        }
+        row.remove_prefix(at + 1);
+    }
+    std::size_t end = next_sep(row);
+    std::string_view piece = row.substr(0, end);
+    // An empty piece before a separator is an empty field; an empty last
+    // piece is null.
+    if (piece.empty() && end == std::string_view::npos) return {RowField::kNull, {}};
+    return {RowField::kText, piece};
+}
+
+std::optional<std::string> full_name(Part lh, Part ds, Part inst) {
     std::string out;
-    for (const char *part : {lh, ds, inst}) {
-        if (part == nullptr) continue;
-        if (!out.empty()) out.push_back('.');
-        out.append(part);
+    bool first = true;
+    for (const Part &p : {lh, ds, inst}) {
+        if (!p) continue;
+        if (!first) out.push_back('.');
+        first = false;
+        out.append(*p);
         if (out.size() > ORVADM_FULL_NAME_MAX) return std::nullopt;
     }
     return out;
@@ -26,13 +51,13 @@ std::optional<std::string> full_name(const char *lh, const char *ds, const char 
 NameTriples::NameTriples(std::size_t limit)
     : slots_(ORVADM_FULL_NAMES_MAX, nullptr), limit_(limit < ORVADM_FULL_NAMES_MAX ? limit : ORVADM_FULL_NAMES_MAX - 1) {}
 
-NameTriples::Added NameTriples::add(const char *lh, const char *ds, const char *inst) {
+NameTriples::Added NameTriples::add(Part lh, Part ds, Part inst) {
     if (full() || !full_name(lh, ds, inst)) return Added::kRefused;
     auto *t = static_cast<full_name_t *>(std::calloc(1, sizeof(full_name_t)));
     if (t == nullptr) return Added::kNoMemory;
-    t->lh_name = dup_or_null(lh);
-    t->ds_name = dup_or_null(ds);
-    t->inst_name = dup_or_null(inst);
+    t->lh_name = lh ? orv::dup_string(*lh) : nullptr;
+    t->ds_name = ds ? orv::dup_string(*ds) : nullptr;
+    t->inst_name = inst ? orv::dup_string(*inst) : nullptr;
     if ((lh && !t->lh_name) || (ds && !t->ds_name) || (inst && !t->inst_name)) {
         std::free(t->lh_name);
         std::free(t->ds_name);
@@ -134,7 +159,8 @@ int set_resources(full_name_t **names, int type, orvadm_rsrc_t ***list) {
     *list = nullptr;
     orv::RsrcList out;
     for (full_name_t **p = names; *p != nullptr && (*p)->inst_name != nullptr; ++p) {
-        std::optional<std::string> name = orv::ds::full_name((*p)->lh_name, (*p)->ds_name, (*p)->inst_name);
+        std::optional<std::string> name = orv::ds::full_name(orv::ds::part((*p)->lh_name),
+                                                             orv::ds::part((*p)->ds_name), (*p)->inst_name);
         if (!name) continue;  // too long to be reported as it is
         if (!out.add(type, std::string_view(*name), std::string_view((*p)->inst_name))) return 0;
     }

@@ -202,7 +202,7 @@ TEST(DsNameTriples, HoldsToItsLimitAndRefusesOverlongNames) {
         orv::ds::NameTriples names(c.limit);
         for (int i = 0; i < c.offered; ++i) {
             std::string inst = "i" + std::to_string(i);
-            names.add("lh", "ORACLE", inst.c_str());
+            names.add("lh", "ORACLE", std::string_view(inst));
         }
         EXPECT_EQ(names.size(), c.kept) << c.limit;
         dstest::RsrcList out;
@@ -214,19 +214,22 @@ TEST(DsNameTriples, HoldsToItsLimitAndRefusesOverlongNames) {
     }
     orv::ds::NameTriples names(98);
     const std::string over(300, 'y');
-    EXPECT_EQ(names.add("lh", "ORACLE", over.c_str()), orv::ds::NameTriples::Added::kRefused);
-    EXPECT_EQ(names.add(over.c_str(), nullptr, "x"), orv::ds::NameTriples::Added::kRefused);
+    EXPECT_EQ(names.add("lh", "ORACLE", std::string_view(over)), orv::ds::NameTriples::Added::kRefused);
+    EXPECT_EQ(names.add(std::string_view(over), std::nullopt, "x"), orv::ds::NameTriples::Added::kRefused);
     EXPECT_EQ(names.size(), 0u);  // refused ones do not count against the limit
-    EXPECT_EQ(names.add("lh", "ORACLE", nullptr), orv::ds::NameTriples::Added::kYes);
+    EXPECT_EQ(names.add("lh", "ORACLE", std::nullopt), orv::ds::NameTriples::Added::kYes);
 }
 
 TEST(DsFullName, JoinsThePresentParts) {
-    EXPECT_EQ(orv::ds::full_name("a", "b", "c"), "a.b.c");
-    EXPECT_EQ(orv::ds::full_name(nullptr, nullptr, "c"), "c");
-    EXPECT_EQ(orv::ds::full_name("a", nullptr, "c"), "a.c");
-    EXPECT_EQ(orv::ds::full_name(nullptr, nullptr, nullptr), "");
-    EXPECT_FALSE(orv::ds::full_name(std::string(256, 'z').c_str(), nullptr, nullptr));
-    EXPECT_TRUE(orv::ds::full_name(std::string(255, 'z').c_str(), nullptr, nullptr));
+    using orv::ds::full_name;
+    const std::string z255(255, 'z'), z256(256, 'z');
+    EXPECT_EQ(full_name("a", "b", "c"), "a.b.c");
+    EXPECT_EQ(full_name(std::nullopt, std::nullopt, "c"), "c");
+    EXPECT_EQ(full_name("a", std::nullopt, "c"), "a.c");
+    EXPECT_EQ(full_name("", "", ""), "..");
+    EXPECT_EQ(full_name(std::nullopt, std::nullopt, std::nullopt), "");
+    EXPECT_FALSE(full_name(std::string_view(z256), std::nullopt, std::nullopt));
+    EXPECT_TRUE(full_name(std::string_view(z255), std::nullopt, std::nullopt));
 }
 
 }  // namespace
