@@ -1,5 +1,5 @@
-/* Cluster events: the log stream reader's device, the event map table and
- * its lookup, and the port and node name lookups of the event decoder.
+/* Cluster events: the event map table and its lookup, and the port and
+ * node name lookups of the event decoder.
  *
  * The JNI entry points of the Java class
  * com.quoin.orv.admin.server.event.SyslogManager (openSyslog, readSyslog,
@@ -12,9 +12,6 @@
 #include "orvadm/export.h"
 
 ORVADM_BEGIN_DECLS
-
-/* Path of the log device (resolved under the installation root). */
-ORVADM_API extern const char *const sLogName;
 
 /* Slots of the event map table. */
 #define ORVADM_SYSLOG_RE_SLOTS 1000

@@ -22,11 +22,10 @@
 #include "platform/root.hpp"
 #include "util/paths.hpp"
 
-extern "C" {
-const char *const sLogName = orv::paths::kLogDevice;
-}
-
 namespace {
+
+// The log device, resolved under the installation root when it is bound.
+const char *const sLogName = orv::paths::kLogDevice;
 
 constexpr const char *kModule = "SyslogReaderImpl";
 constexpr const char *kOpenFailed = "ORV:: SyslogReaderImpl: failed to open %s\n";

@@ -1,0 +1,185 @@
+// The event map: line splitting, the loader's rules (comments, fields,
+// patterns that do not compile, lines without a pattern, the 1000 slots),
+// lookups and release.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "event/syslog_decoder.hpp"
+#include "orvadm/events.h"
+#include "temp_tree.hpp"
+
+namespace {
+
+using orv::event::MapLine;
+
+TEST(EventMapSplit, FieldsAndPattern) {
+    struct Case {
+        std::string line;
+        int fields;
+        std::string prefix, number, pattern;
+    } cases[] = {
+        {"", 0, "", "", ""},
+        {"\t\t", 0, "", "", ""},
+        {"one", 1, "one", "", "one"},
+        {"a\tb", 2, "a", "b", "b"},
+        {"QTRXcluster.vlk.vlkd\t\t\t1001\t\t(x)$0", 3, "QTRXcluster.vlk.vlkd", "1001", "(x)$0"},
+        {"\t\tlead\t7\tpat", 3, "lead", "7", "pat"},
+        {"a\tb\tignored\tpat tern", 4, "a", "b", "pat tern"},
+        {"a\tb\tpat\t\t", 3, "a", "b", "pat\t\t"},  // trailing tabs stay with the pattern
+        {"a b\tc d\te f", 3, "a b", "c d", "e f"},   // spaces belong to the fields
+        {"a\tb\t x", 3, "a", "b", " x"},
+    };
+    for (const Case &c : cases) {
+        MapLine m = orv::event::split_map_line(c.line);
+        EXPECT_EQ(m.fields, c.fields) << c.line;
+        EXPECT_EQ(std::string(m.prefix), c.prefix) << c.line;
+        EXPECT_EQ(std::string(m.number), c.number) << c.line;
+        EXPECT_EQ(std::string(m.pattern), c.pattern) << c.line;
+    }
+}
+
+class EventMapTest : public testing::Test {
+protected:
+    void SetUp() override { orv::event::free_map(); }
+    void TearDown() override { orv::event::free_map(); }
+
+    // Loads the map text; answers the result and what the loader printed.
+    int load(const std::string &text, std::string *printed = nullptr) {
+        std::string path = tree.write("eventmap.dat", text);
+        testing::internal::CaptureStdout();
+        int rc = orv::event::load_map(path);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (printed != nullptr) *printed = out;
+        return rc;
+    }
+
+    std::string pattern_of(const char *id) {
+        const SyslogRE *e = getRE(tSyslogRE, id);
+        return e != nullptr ? e->sRE : "<none>";
+    }
+
+    orv::test::TempTree tree;
+};
+
+TEST_F(EventMapTest, CommentsAndBlankLinesLoadNothing) {
+    std::string printed;
+    EXPECT_EQ(load("# a comment\n\n\t\n#\tx\ty\tz\none\n", &printed), 0);
+    EXPECT_EQ(nSyslogRECount, 0);
+    EXPECT_EQ(printed, "");
+}
+
+TEST_F(EventMapTest, EntriesByIdInFileOrder) {
+    ASSERT_EQ(load("QTRXcluster.vlk.vlkd\t\t\t1001\t\tadapter ([0-9]+)$0\n"
+                   "a.b\t2\tignored\tfourth (x)$1\n"
+                   " #not a comment\t3\tp\n"
+                   "dup\t1\tfirst\n"
+                   "dup\t1\tsecond\n"
+                   "tabs\t1\ttrail\t\t\n"
+                   "last\t9\tno line end"),
+              0);
+    EXPECT_EQ(nSyslogRECount, 7);
+    EXPECT_EQ(pattern_of("QTRXcluster.vlk.vlkd.1001"), "adapter ([0-9]+)$0");
+    EXPECT_EQ(pattern_of("a.b.2"), "fourth (x)$1");
+    EXPECT_EQ(pattern_of(" #not a comment.3"), "p");
+    EXPECT_EQ(pattern_of("dup.1"), "first");
+    EXPECT_EQ(pattern_of("tabs.1"), "trail\t\t");
+    EXPECT_EQ(pattern_of("last.9"), "no line end");
+    EXPECT_EQ(pattern_of("QTRXcluster.vlk.vlkd"), "<none>");
+    EXPECT_EQ(pattern_of("qtrxcluster.vlk.vlkd.1001"), "<none>");  // ids are case-sensitive
+    EXPECT_EQ(getRE(tSyslogRE, nullptr), nullptr);
+    EXPECT_EQ(getRE(nullptr, "dup.1"), nullptr);
+    EXPECT_EQ(orv::event::find_entry(std::string("dup.1\0x", 7)), nullptr);
+    const SyslogRE *e = getRE(tSyslogRE, "dup.1");
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->sType, "dup.1");
+    EXPECT_NE(e->pCompiledRE, nullptr);
+}
+
+TEST_F(EventMapTest, PatternThatDoesNotCompileTakesAnEmptySlot) {
+    std::string printed;
+    ASSERT_EQ(load("bad\t1\t(unclosed\n"
+                   "bad\t1\tgood\n"
+                   "other\t2\t[z-a]\n",
+                   &printed),
+              0);
+    EXPECT_EQ(nSyslogRECount, 3);
+    EXPECT_EQ(tSyslogRE[0], nullptr);
+    EXPECT_EQ(tSyslogRE[2], nullptr);
+    EXPECT_EQ(pattern_of("bad.1"), "good");  // the slot that failed is passed over
+    EXPECT_EQ(pattern_of("other.2"), "<none>");
+    EXPECT_EQ(printed,
+              "ORV:: SyslogDecoderImpl: incorrect RE: Type = bad.1, RE = (unclosed\n"
+              "ORV:: SyslogDecoderImpl: incorrect RE: Type = other.2, RE = [z-a]\n");
+}
+
+TEST_F(EventMapTest, LineWithoutPatternTakesNoSlotAndIsReported) {
+    std::string printed;
+    ASSERT_EQ(load("id\t1\n"
+                   "id\t1\tpattern\n",
+                   &printed),
+              0);
+    EXPECT_EQ(nSyslogRECount, 1);
+    EXPECT_EQ(pattern_of("id.1"), "pattern");
+    EXPECT_EQ(printed, "ORV:: SyslogDecoderImpl: no RE: Type = id.1\n");
+}
+
+TEST_F(EventMapTest, EntriesBeyondTheLastSlotAreDroppedWithOneMessage) {
+    std::string text;
+    for (int i = 0; i < ORVADM_SYSLOG_RE_SLOTS + 5; ++i) text += "id\t" + std::to_string(i) + "\tp" + std::to_string(i) + "\n";
+    text += "late\t1\t(bad\n";  // dropped too: not compiled, no message of its own
+    std::string printed;
+    ASSERT_EQ(load(text, &printed), 0);
+    EXPECT_EQ(nSyslogRECount, ORVADM_SYSLOG_RE_SLOTS);
+    EXPECT_EQ(pattern_of("id.999"), "p999");
+    EXPECT_EQ(pattern_of("id.1000"), "<none>");
+    EXPECT_EQ(printed, "ORV:: SyslogDecoderImpl: event map full, 6 entries dropped\n");
+
+    // A second load into a full table drops everything it reads.
+    ASSERT_EQ(load("more\t1\tx\n", &printed), 0);
+    EXPECT_EQ(nSyslogRECount, ORVADM_SYSLOG_RE_SLOTS);
+    EXPECT_EQ(printed, "ORV:: SyslogDecoderImpl: event map full, 1 entries dropped\n");
+}
+
+TEST_F(EventMapTest, SecondLoadAppendsAndReleaseEmptiesTheTable) {
+    ASSERT_EQ(load("id\t1\tfirst load\n"), 0);
+    ASSERT_EQ(load("id\t1\tsecond load\nnew\t1\tn\n"), 0);
+    EXPECT_EQ(nSyslogRECount, 3);
+    EXPECT_EQ(pattern_of("id.1"), "first load");
+    EXPECT_EQ(pattern_of("new.1"), "n");
+    orv::event::free_map();
+    EXPECT_EQ(nSyslogRECount, 0);
+    EXPECT_EQ(pattern_of("id.1"), "<none>");
+    for (SyslogRE *slot : tSyslogRE) ASSERT_EQ(slot, nullptr);
+    ASSERT_EQ(load("id\t1\tafter release\n"), 0);
+    EXPECT_EQ(nSyslogRECount, 1);
+    EXPECT_EQ(pattern_of("id.1"), "after release");
+}
+
+TEST_F(EventMapTest, MissingOrUnreadableFileLeavesTheTable) {
+    ASSERT_EQ(load("id\t1\tkept\n"), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(orv::event::load_map(tree.path("no-such-file")), -1);
+    tree.write("dir/x", "");
+    EXPECT_EQ(orv::event::load_map(tree.path("dir")), -1);  // opens, but cannot be read
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(nSyslogRECount, 1);
+    EXPECT_EQ(pattern_of("id.1"), "kept");
+}
+
+TEST_F(EventMapTest, LongLinesAreCutAndTheirTailIsNoLine) {
+    // The whole line is 1023 bytes with its line end: kept entire.
+    std::string fits = "id\t1\t" + std::string(1023 - 5 - 1, 'a');
+    // Longer: the first 1023 bytes are the line; the tail, which looks like
+    // an entry, is dropped with the rest.
+    std::string longer = "id\t2\t" + std::string(1100, 'b') + "\tplanted\t1\tx";
+    ASSERT_EQ(load(fits + "\n" + longer + "\nafter\t1\ty\n"), 0);
+    EXPECT_EQ(nSyslogRECount, 3);
+    EXPECT_EQ(pattern_of("id.1"), std::string(1023 - 5 - 1, 'a'));
+    EXPECT_EQ(pattern_of("id.2"), std::string(1023 - 5, 'b'));
+    EXPECT_EQ(pattern_of("planted.1"), "<none>");
+    EXPECT_EQ(pattern_of("after.1"), "y");
+}
+
+}  // namespace
