@@ -9,10 +9,10 @@ import java.util.Set;
  * only these, so the tree shows no failures for providers that have not
  * been built. Add a type's queries here when its provider lands.
  */
-final class Providers {
+public final class Providers {
     private Providers() {}
 
-    enum Query { STATE, PROPERTIES, CHILD_TYPES, CHILDREN, PRIMARIES, POSSIBLY_MASTERED, AFFILIATES, IS_CHILD }
+    public enum Query { STATE, PROPERTIES, CHILD_TYPES, CHILDREN, PRIMARIES, POSSIBLY_MASTERED, AFFILIATES, IS_CHILD }
 
     private static final Set<Query> ALL = EnumSet.allOf(Query.class);
     private static final Set<Query> ALL_BUT_IS_CHILD = EnumSet.complementOf(EnumSet.of(Query.IS_CHILD));
@@ -23,7 +23,7 @@ final class Providers {
             5, ALL_BUT_IS_CHILD);
 
     /** With {@code all}, every type answers every query (to see what fails). */
-    static boolean answers(int type, Query query, boolean all) {
+    public static boolean answers(int type, Query query, boolean all) {
         if (all) return true;
         Set<Query> q = ANSWERED.get(type);
         return q != null && q.contains(query);

@@ -5,11 +5,8 @@ import com.quoin.orv.admin.server.util.ORVResource;
 import com.quoin.orv.admin.server.util.ORVResource.Ref;
 import com.quoin.orv.console.Providers.Query;
 import java.io.PrintStream;
-import java.util.ArrayList;
-import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
-import java.util.Set;
 import java.util.stream.Collectors;
 
 /**
@@ -26,7 +23,6 @@ final class TreeCommand implements Subcommand {
     private int maxDepth = Integer.MAX_VALUE;
     private boolean all;
     private PrintStream out;
-    private final Set<String> seen = new HashSet<>();
 
     @Override
     public String name() { return "tree"; }
@@ -52,7 +48,7 @@ final class TreeCommand implements Subcommand {
             System.err.println("tree: the library reported no cluster resource");
             return 1;
         }
-        walk(new Ref(CLUSTER_TYPE, cluster, cluster), null, 0);
+        walk(new Ref(CLUSTER_TYPE, cluster, cluster));
         return 0;
     }
 
@@ -74,19 +70,35 @@ final class TreeCommand implements Subcommand {
         return ok == 1 ? manager.rootName : null;
     }
 
-    private boolean asks(int type, Query q) { return Providers.answers(type, q, all); }
+    /** Prints each resource as the walker reaches it, interleaved with what the library prints. */
+    private void walk(Ref start) {
+        new TreeWalker(all, maxDepth, new TreeWalker.Listener() {
+            @Override
+            public void reached(TreeWalker.Visit v) { printHeader(v); }
 
-    private void walk(Ref ref, ORVResource parent, int depth) {
-        String indent = STEP.repeat(depth);
-        ORVResource r = new ORVResource(ref.type(), ref.name());
-        StringBuilder line = new StringBuilder(indent)
+            @Override
+            public void answered(TreeWalker.Visit v, Query q, int result) { printAnswer(v, q, result); }
+
+            @Override
+            public void detailsDone(TreeWalker.Visit v) { out.flush(); }
+        }).walk(start);
+    }
+
+    private static String indent(TreeWalker.Visit v) { return STEP.repeat(v.depth()); }
+
+    private static String detail(TreeWalker.Visit v) { return indent(v) + STEP + "  "; }
+
+    private void printHeader(TreeWalker.Visit v) {
+        Ref ref = v.ref();
+        ORVResource r = v.resource();
+        StringBuilder line = new StringBuilder(indent(v))
                 .append(ResourceNames.type(ref.type())).append(' ').append(ref.name());
         if (ref.label() != null && !ref.label().equals(ref.name())) line.append("  \"").append(ref.label()).append('"');
-        if (parent != null && asks(parent.type(), Query.IS_CHILD) && parent.queryIsChild(ref.type(), ref.name()) != 1) {
-            line.append("  [not confirmed as a child]");
-        }
-        if (asks(ref.type(), Query.STATE)) {
-            if (r.queryState() == 1) {
+        Integer isChild = v.result(Query.IS_CHILD);
+        if (isChild != null && isChild != 1) line.append("  [not confirmed as a child]");
+        Integer state = v.result(Query.STATE);
+        if (state != null) {
+            if (state == 1) {
                 line.append("  [").append(ResourceNames.state(r.stateCode));
                 if (r.stateText != null && !r.stateText.isEmpty()) line.append(": ").append(r.stateText);
                 line.append(']');
@@ -95,47 +107,49 @@ final class TreeCommand implements Subcommand {
             }
         }
         out.println(line);
+    }
 
-        String detail = indent + STEP + "  ";
-        if (asks(ref.type(), Query.PROPERTIES)) {
-            if (r.queryProperties() == 1) {
-                for (Map.Entry<Integer, String> p : r.properties.entrySet())
-                    out.println(detail + "- " + ResourceNames.property(p.getKey()) + ": " + p.getValue());
-                for (String[] p : r.namedProperties)
-                    out.println(detail + "- " + p[0] + (p[1].isEmpty() ? "" : " (" + p[1] + ")") + ": " + p[2]);
-            } else {
-                out.println(detail + "! properties: no answer");
+    private void printAnswer(TreeWalker.Visit v, Query q, int result) {
+        ORVResource r = v.resource();
+        String detail = detail(v);
+        switch (q) {
+            case PROPERTIES -> {
+                if (result == 1) {
+                    for (Map.Entry<Integer, String> p : r.properties.entrySet())
+                        out.println(detail + "- " + ResourceNames.property(p.getKey()) + ": " + p.getValue());
+                    for (String[] p : r.namedProperties)
+                        out.println(detail + "- " + p[0] + (p[1].isEmpty() ? "" : " (" + p[1] + ")") + ": " + p[2]);
+                } else {
+                    out.println(detail + "! properties: no answer");
+                }
             }
-        }
-        if (asks(ref.type(), Query.PRIMARIES)) {
-            if (r.queryPrimaries() == 1) {
-                relation(detail, "primaries", r.primaries);
-                if (r.currentPrimary != null) out.println(detail + "current primary: " + r.currentPrimary.name());
-            } else {
-                out.println(detail + "! primaries: no answer");
+            case PRIMARIES -> {
+                if (result == 1) {
+                    relation(detail, "primaries", r.primaries);
+                    if (r.currentPrimary != null) out.println(detail + "current primary: " + r.currentPrimary.name());
+                } else {
+                    out.println(detail + "! primaries: no answer");
+                }
             }
+            case POSSIBLY_MASTERED -> {
+                if (result == 1) relation(detail, "possibly masters", r.possMastered);
+                else out.println(detail + "! possibly mastered: no answer");
+            }
+            case AFFILIATES -> {
+                if (result == 1) relation(detail, "affiliates", r.affiliates);
+                else out.println(detail + "! affiliates: no answer");
+            }
+            case CHILD_TYPES -> {
+                if (result == 1) {
+                    out.println(detail + "child types: "
+                            + r.childTypes.stream().map(ResourceNames::type).collect(Collectors.joining(", ")));
+                }
+            }
+            case CHILDREN -> {
+                if (result != 1) out.println(detail + "! children: no answer");
+            }
+            default -> { }
         }
-        if (asks(ref.type(), Query.POSSIBLY_MASTERED)) {
-            if (r.queryPossiblyMastered() == 1) relation(detail, "possibly masters", r.possMastered);
-            else out.println(detail + "! possibly mastered: no answer");
-        }
-        if (asks(ref.type(), Query.AFFILIATES)) {
-            if (r.queryAffiliates() == 1) relation(detail, "affiliates", r.affiliates);
-            else out.println(detail + "! affiliates: no answer");
-        }
-        if (asks(ref.type(), Query.CHILD_TYPES) && r.queryChildTypes() == 1) {
-            out.println(detail + "child types: "
-                    + r.childTypes.stream().map(ResourceNames::type).collect(Collectors.joining(", ")));
-        }
-        out.flush();
-        if (depth >= maxDepth || !asks(ref.type(), Query.CHILDREN)) return;
-        // A resource reached twice is shown, but not walked again.
-        if (!seen.add(ref.type() + "\u0000" + ref.name())) return;
-        if (r.queryChildren() != 1) {
-            out.println(detail + "! children: no answer");
-            return;
-        }
-        for (Ref child : new ArrayList<>(r.children)) walk(child, r, depth + 1);
     }
 
     private void relation(String indent, String what, List<Ref> refs) {
