@@ -23,6 +23,9 @@ enum {
     CDB_SYNTAX = 6
 };
 
+/* A handle comes from cdbopen only: the reader keeps its read-ahead block
+ * behind this struct. The position is the descriptor's file offset, which
+ * every operation leaves just after the last line it took. */
 typedef struct cdb_handle {
     uint32_t tag;   /* CDB_OPEN_TAG while open */
     int fd;         /* read-only descriptor; its offset is the position */
