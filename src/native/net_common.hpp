@@ -18,13 +18,14 @@ namespace orv::net {
 // ---- Provider plumbing ------------------------------------------------------
 
 // Runs a provider body; a C++ exception (memory exhausted) must not leave an
-// exported C function, so it becomes the failure result 0.
+// exported C function, so it becomes the failure result: 0, or a null
+// pointer for a body that answers a pointer.
 template <typename Body>
-int guard(Body &&body) noexcept {
+auto guard(Body &&body) noexcept -> decltype(body()) {
     try {
         return body();
     } catch (...) {
-        return 0;
+        return decltype(body()){};
     }
 }
 
