@@ -311,29 +311,31 @@ int get_ipro_key(const char *type, char **key) { return key_of(kIproKeys, type, 
 
 int set_prop_val(cdb_handle_t *db, const ccdprop_t *table, const char *key, const char *wanted, int index,
                  prop_val_t *choice) {
-    if (key == nullptr || choice == nullptr) return 0;
-    choice->row = nullptr;
-    if (wanted == nullptr) return 0;
-    const bool ds_key = is_ds_key(key);
-    std::optional<std::string> want = comparison_form(wanted, ds_key);
-    if (!want) return 0;
-    char *row = nullptr;
-    for (int rc = cdbmatch(db, key, &row); rc == CDB_OK; rc = cdbnmatch(db, key, &row)) {
-        orv::ds::CStr owned(row);
-        RowField f = row_field(row, index);
-        // A missing field, or a null one, names nothing: the next row.
-        if (f.kind != RowField::kText) continue;
-        std::optional<std::string> form = comparison_form(f.text, ds_key);
-        if (!form) {
-            if (ds_key) continue;  // names no data-service type
-            return 0;              // no memory for the copy
+    return orv::ds::guard([&] {
+        if (key == nullptr || choice == nullptr) return 0;
+        choice->row = nullptr;
+        if (wanted == nullptr) return 0;
+        const bool ds_key = is_ds_key(key);
+        std::optional<std::string> want = comparison_form(wanted, ds_key);
+        if (!want) return 0;
+        char *row = nullptr;
+        for (int rc = cdbmatch(db, key, &row); rc == CDB_OK; rc = cdbnmatch(db, key, &row)) {
+            orv::ds::CStr owned(row);
+            RowField f = row_field(row, index);
+            // A missing field, or a null one, names nothing: the next row.
+            if (f.kind != RowField::kText) continue;
+            std::optional<std::string> form = comparison_form(f.text, ds_key);
+            if (!form) {
+                if (ds_key) continue;  // names no data-service type
+                return 0;              // no memory for the copy
+            }
+            if (*form != *want) continue;
+            choice->row = owned.release();
+            choice->table = table;
+            return 1;
         }
-        if (*form != *want) continue;
-        choice->row = owned.release();
-        choice->table = table;
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 void free_prop_val(prop_val_t *choices, int count) {
@@ -363,15 +365,9 @@ int init_ccd_props(prop_val_t *choices, int count, orvadm_prop_t ***props) {
     for (int i = 0; i < count; ++i) {
         if (choices[i].row == nullptr) continue;
         for (const ccdprop_t *e = choices[i].table; e->field >= 0; ++e) {
+            // A missing field gives the empty string, a null one no value.
             RowField f = row_field(choices[i].row, e->field);
-            orvadm_prop_t *rec = list[k++];
-            if (!f.exists()) {
-                set_prop(&e->prop, "", rec);
-            } else if (f.kind == RowField::kNull) {
-                set_prop(&e->prop, nullptr, rec);
-            } else {
-                set_prop(&e->prop, std::string(f.text).c_str(), rec);
-            }
+            orv::ds::fill_prop(&e->prop, f.exists() ? f.value() : orv::ds::Part(""), list[k++]);
         }
     }
     *props = list;
@@ -379,91 +375,97 @@ int init_ccd_props(prop_val_t *choices, int count, orvadm_prop_t ***props) {
 }
 
 int ccd_get_dbms_inst(const char *type, const char *lh, orvadm_rsrc_t ***list) {
-    return rows_inst(type, lh, list, get_dbms_key, 2, 1);
+    return orv::ds::guard([&] { return rows_inst(type, lh, list, get_dbms_key, 2, 1); });
 }
 
 int ccd_get_ipro_inst(const char *type, const char *lh, orvadm_rsrc_t ***list) {
-    return rows_inst(type, lh, list, get_ipro_key, 1, 0);
+    return orv::ds::guard([&] { return rows_inst(type, lh, list, get_ipro_key, 1, 0); });
 }
 
 int ccd_get_ds_lh(const char *type, orvadm_rsrc_t ***list) {
-    if (type == nullptr || list == nullptr) return 0;
-    orv::Cdb db = orv::Cdb::ccd();
-    if (!db) return 0;
-    NameTriples names(ORVADM_LOGICAL_HOSTS_MAX);
-    bool out_of_memory = false;
-    db.each(kLoghostDs, [&](std::string_view row) {
-        RowField ds = row_field(row, 1);
-        if (ds.kind != RowField::kText) return true;
-        const char *ds_type = get_ds_type(std::string(ds.text).c_str());
-        if (ds_type == nullptr || std::strcmp(ds_type, type) != 0) return true;
-        RowField host = row_field(row, 0);
-        if (!host.exists()) return true;
-        if (names.add(std::nullopt, std::nullopt, host.value()) == NameTriples::Added::kNoMemory) {
-            out_of_memory = true;
-            return false;
-        }
-        return !names.full();
+    return orv::ds::guard([&] {
+        if (type == nullptr || list == nullptr) return 0;
+        orv::Cdb db = orv::Cdb::ccd();
+        if (!db) return 0;
+        NameTriples names(ORVADM_LOGICAL_HOSTS_MAX);
+        bool out_of_memory = false;
+        db.each(kLoghostDs, [&](std::string_view row) {
+            RowField ds = row_field(row, 1);
+            if (ds.kind != RowField::kText) return true;
+            const char *ds_type = get_ds_type(std::string(ds.text).c_str());
+            if (ds_type == nullptr || std::strcmp(ds_type, type) != 0) return true;
+            RowField host = row_field(row, 0);
+            if (!host.exists()) return true;
+            if (names.add(std::nullopt, std::nullopt, host.value()) == NameTriples::Added::kNoMemory) {
+                out_of_memory = true;
+                return false;
+            }
+            return !names.full();
+        });
+        if (out_of_memory) return 0;
+        return names.to_resources(ORVADM_TYPE_LHOST, list);
     });
-    if (out_of_memory) return 0;
-    return names.to_resources(ORVADM_TYPE_LHOST, list);
 }
 
 int glue_get_ds_lh(const char *ds, orvadm_rsrc_t ***list) {
-    const char *type = get_ds_type(ds);
-    if (type == nullptr) return 0;
-    return ccd_get_ds_lh(std::string(type).c_str(), list);
+    return orv::ds::guard([&] {
+        const char *type = get_ds_type(ds);
+        if (type == nullptr) return 0;
+        return ccd_get_ds_lh(std::string(type).c_str(), list);
+    });
 }
 
 int get_nfs_inst(const char *lh, orvadm_rsrc_t ***list) {
-    if (list == nullptr) return 0;
-    *list = nullptr;
-    orvadm_rsrc_t **hosts = nullptr;
-    if (!glue_get_ds_lh(kNfs, &hosts) || orvadm_get_rsrcs_count(hosts) == 0) {
-        orvadm_free_rsrcs(&hosts);
-        return 0;  // no logical host carries NFS
-    }
-    orv::RsrcList out;
-    int result = 1;
-    for (orvadm_rsrc_t **p = hosts; *p != nullptr; ++p) {
-        const orvadm_rsrc_t *host = *p;
-        if (lh != nullptr && (host->label == nullptr || std::strcmp(host->label, lh) != 0)) continue;
-        // An NFS instance is named by its logical host; one whose name would
-        // be too long cannot be reported.
-        std::optional<std::string> name =
-            orv::ds::full_name(orv::ds::part(host->name), kNfs, lh != nullptr ? lh : host->name);
-        if (!name) {
-            if (lh == nullptr) continue;
-            result = 0;
-            break;
+    return orv::ds::guard([&] {
+        if (list == nullptr) return 0;
+        *list = nullptr;
+        orvadm_rsrc_t **raw = nullptr;
+        int found = glue_get_ds_lh(kNfs, &raw);
+        orv::ds::OwnedRsrcs hosts(raw);
+        if (!found || orvadm_get_rsrcs_count(raw) == 0) return 0;  // no logical host carries NFS
+        orv::RsrcList out;
+        int result = 1;
+        for (orvadm_rsrc_t **p = raw; *p != nullptr; ++p) {
+            const orvadm_rsrc_t *host = *p;
+            if (lh != nullptr && (host->label == nullptr || std::strcmp(host->label, lh) != 0)) continue;
+            // An NFS instance is named by its logical host; one whose name would
+            // be too long cannot be reported.
+            std::optional<std::string> name =
+                orv::ds::full_name(orv::ds::part(host->name), kNfs, lh != nullptr ? lh : host->name);
+            if (!name) {
+                if (lh == nullptr) continue;
+                result = 0;
+                break;
+            }
+            if (!out.add(ORVADM_TYPE_DS_INSTANCE, name->c_str(), host->label)) {
+                orv::message("get_nfs_inst: out of memory.\n");
+                result = 0;
+                break;
+            }
+            if (lh != nullptr) break;  // the first one found
         }
-        if (!out.add(ORVADM_TYPE_DS_INSTANCE, name->c_str(), host->label)) {
-            orv::message("get_nfs_inst: out of memory.\n");
-            result = 0;
-            break;
-        }
-        if (lh != nullptr) break;  // the first one found
-    }
-    orvadm_free_rsrcs(&hosts);
-    if (result == 0) return 0;
-    if (lh != nullptr && out.empty()) return 0;  // not among the hosts that carry NFS
-    return out.hand_over(list, true);
+        if (result == 0) return 0;
+        if (lh != nullptr && out.empty()) return 0;  // not among the hosts that carry NFS
+        return out.hand_over(list, true);
+    });
 }
 
 int glue_get_lh_dsi(const char *ds, const char *lh, orvadm_rsrc_t ***list) {
-    const char *found = get_ds_type(ds);
-    if (found == nullptr) return 0;
-    const std::string type(found);
-    auto is = [&](std::initializer_list<const char *> names) {
-        for (const char *n : names)
-            if (type == n) return true;
-        return false;
-    };
-    if (is({"ORACLE", "SYBASE", "INFORMIX"})) return ccd_get_dbms_inst(type.c_str(), lh, list);
-    if (is({"HTTP", "DNS", "NEWS", "MAIL"})) return ccd_get_ipro_inst(type.c_str(), lh, list);
-    if (is({"SAP", "LOTUS", "TIVOLI", "LDAP"})) return conf_get_all_inst(type.c_str(), lh, list);
-    if (type == kNfs) return get_nfs_inst(lh, list);
-    return 0;  // the parallel database kinds have no instances of their own
+    return orv::ds::guard([&] {
+        const char *found = get_ds_type(ds);
+        if (found == nullptr) return 0;
+        const std::string type(found);
+        auto is = [&](std::initializer_list<const char *> names) {
+            for (const char *n : names)
+                if (type == n) return true;
+            return false;
+        };
+        if (is({"ORACLE", "SYBASE", "INFORMIX"})) return ccd_get_dbms_inst(type.c_str(), lh, list);
+        if (is({"HTTP", "DNS", "NEWS", "MAIL"})) return ccd_get_ipro_inst(type.c_str(), lh, list);
+        if (is({"SAP", "LOTUS", "TIVOLI", "LDAP"})) return conf_get_all_inst(type.c_str(), lh, list);
+        if (type == kNfs) return get_nfs_inst(lh, list);
+        return 0;  // the parallel database kinds have no instances of their own
+    });
 }
 
 }  // extern "C"

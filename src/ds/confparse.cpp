@@ -6,6 +6,7 @@
 #include "ds/confparse.hpp"
 
 #include <cstring>
+#include <utility>
 
 #include "util/answers.hpp"
 #include "util/paths.hpp"
@@ -232,15 +233,17 @@ int get_value(const char *line, const char *key, char **value) {
 }
 
 int conf_get_all_inst(const char *type, const char *lh, orvadm_rsrc_t ***list) {
-    char path[ORVADM_DSI_CONF_PATH_MAX];
-    const orvadm_prop_t *table = nullptr;
-    int count = 0;
-    if (list == nullptr || !get_dsi_conf(type, path, &table, &count) || table == nullptr || count <= 0) return 0;
-    orv::ds::LineReader in(path);
-    if (!in.is_open()) return 0;
-    orv::ds::NameTriples names(ORVADM_CONF_INSTANCES_MAX);
-    if (!orv::ds::scan_instances(in, type, lh, names)) return 0;
-    return names.to_resources(ORVADM_TYPE_DS_INSTANCE, list);
+    return orv::ds::guard([&] {
+        char path[ORVADM_DSI_CONF_PATH_MAX];
+        const orvadm_prop_t *table = nullptr;
+        int count = 0;
+        if (list == nullptr || !get_dsi_conf(type, path, &table, &count) || table == nullptr || count <= 0) return 0;
+        orv::ds::LineReader in(path);
+        if (!in.is_open()) return 0;
+        orv::ds::NameTriples names(ORVADM_CONF_INSTANCES_MAX);
+        if (!orv::ds::scan_instances(in, type, lh, names)) return 0;
+        return names.to_resources(ORVADM_TYPE_DS_INSTANCE, list);
+    });
 }
 
 int init_conf_dsi_prop(const char *type, const char *inst, orvadm_prop_t ***list) {
@@ -253,17 +256,20 @@ int init_conf_dsi_prop(const char *type, const char *inst, orvadm_prop_t ***list
     orv::ds::LineReader in(path);
     if (!in.is_open()) return 0;
     *list = nullptr;
-    orvadm_prop_t **props = nullptr;
-    if (!orvadm_alloc_props(&props, static_cast<unsigned int>(count))) {
-        orvadm_free_props(&props);
-        return 0;
-    }
-    int filled = orv::ds::scan_properties(in, table, count, inst, props);
-    // The records left unfilled are released and the list ends after the
-    // filled ones.
-    for (int i = filled; i < count; ++i) orvadm_free_prop_struct(&props[i]);
-    *list = props;
-    return 1;
+    // The records are owned here until they are handed over.
+    struct Owned {
+        orvadm_prop_t **props = nullptr;
+        ~Owned() { orvadm_free_props(&props); }
+    } owned;
+    if (!orvadm_alloc_props(&owned.props, static_cast<unsigned int>(count))) return 0;
+    return orv::ds::guard([&] {
+        int filled = orv::ds::scan_properties(in, table, count, inst, owned.props);
+        // The records left unfilled are released and the list ends after the
+        // filled ones.
+        for (int i = filled; i < count; ++i) orvadm_free_prop_struct(&owned.props[i]);
+        *list = std::exchange(owned.props, nullptr);
+        return 1;
+    });
 }
 
 }  // extern "C"

@@ -13,9 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "native/net_common.hpp"
 #include "orvadm/ds.h"
 
 namespace orv::ds {
+
+// Every exported function of the layer runs its body through the library's
+// provider guard: a C++ exception (memory exhausted) becomes the failure
+// result 0 and never leaves a C function.
+using orv::net::guard;
 
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
@@ -23,6 +29,12 @@ struct FreeDeleter {
 
 // A heap string from malloc, released with free.
 using CStr = std::unique_ptr<char, FreeDeleter>;
+
+// A resource list received from another function, released on scope exit.
+struct RsrcsDeleter {
+    void operator()(orvadm_rsrc_t **list) const { orvadm_free_rsrcs(&list); }
+};
+using OwnedRsrcs = std::unique_ptr<orvadm_rsrc_t *, RsrcsDeleter>;
 
 // A part of a name or a field that may be absent (null in the C records).
 using Part = std::optional<std::string_view>;
@@ -45,6 +57,10 @@ struct RowField {
     Part value() const { return kind == kText ? Part(text) : std::nullopt; }
 };
 RowField row_field(std::string_view row, int index, char sep = ':');
+
+// set_prop with the value as a part (absent: a null value); allocates only
+// through malloc, so it never throws.
+void fill_prop(const orvadm_prop_t *tmpl, Part value, orvadm_prop_t *rec);
 
 // The full name of a triple: its present members joined by '.', or nothing
 // when it would be longer than ORVADM_FULL_NAME_MAX characters.

@@ -69,6 +69,26 @@ NameTriples::Added NameTriples::add(Part lh, Part ds, Part inst) {
     return Added::kYes;
 }
 
+void fill_prop(const orvadm_prop_t *tmpl, Part value, orvadm_prop_t *rec) {
+    if (tmpl == nullptr || rec == nullptr) return;
+    rec->id = tmpl->id;
+    rec->name = dup_or_null(tmpl->name);
+    rec->description = dup_or_null(tmpl->description);
+    rec->value = nullptr;
+    if (!value) return;
+    std::string_view v = *value;
+    if (tmpl->name != nullptr && std::strcmp(tmpl->name, "Has monitor") == 0) {
+        if (v == "1")
+            v = "Yes";
+        else if (v == "0")
+            v = "No";
+    } else if (tmpl->name != nullptr && std::strcmp(tmpl->name, "User name/password") == 0) {
+        // The password is never reported.
+        v = v.substr(0, v.find('/'));
+    }
+    rec->value = orv::dup_string(v);
+}
+
 LineReader::LineReader(std::string_view fixed_path)
     : file_(std::fopen(orv::rooted(fixed_path).c_str(), "re")), owned_(true) {}
 
@@ -105,28 +125,11 @@ bool LineReader::next(std::string &line) {
 }  // namespace orv::ds
 
 using orv::dup_string;
-using orv::ds::dup_or_null;
 
 extern "C" {
 
 void set_prop(const orvadm_prop_t *tmpl, const char *value, orvadm_prop_t *rec) {
-    if (tmpl == nullptr || rec == nullptr) return;
-    rec->id = tmpl->id;
-    rec->name = dup_or_null(tmpl->name);
-    rec->description = dup_or_null(tmpl->description);
-    rec->value = nullptr;
-    if (value == nullptr) return;
-    std::string_view v = value;
-    if (tmpl->name != nullptr && std::strcmp(tmpl->name, "Has monitor") == 0) {
-        if (v == "1")
-            v = "Yes";
-        else if (v == "0")
-            v = "No";
-    } else if (tmpl->name != nullptr && std::strcmp(tmpl->name, "User name/password") == 0) {
-        // The password is never reported.
-        v = v.substr(0, v.find('/'));
-    }
-    rec->value = dup_string(v);
+    orv::ds::fill_prop(tmpl, orv::ds::part(value), rec);
 }
 
 int get_names(const char *full, char **first, char **second, char **third) {
@@ -157,14 +160,16 @@ int get_names(const char *full, char **first, char **second, char **third) {
 int set_resources(full_name_t **names, int type, orvadm_rsrc_t ***list) {
     if (names == nullptr || list == nullptr) return 0;
     *list = nullptr;
-    orv::RsrcList out;
-    for (full_name_t **p = names; *p != nullptr && (*p)->inst_name != nullptr; ++p) {
-        std::optional<std::string> name = orv::ds::full_name(orv::ds::part((*p)->lh_name),
-                                                             orv::ds::part((*p)->ds_name), (*p)->inst_name);
-        if (!name) continue;  // too long to be reported as it is
-        if (!out.add(type, std::string_view(*name), std::string_view((*p)->inst_name))) return 0;
-    }
-    return out.hand_over(list, true);
+    return orv::ds::guard([&] {
+        orv::RsrcList out;
+        for (full_name_t **p = names; *p != nullptr && (*p)->inst_name != nullptr; ++p) {
+            std::optional<std::string> name = orv::ds::full_name(orv::ds::part((*p)->lh_name),
+                                                                 orv::ds::part((*p)->ds_name), (*p)->inst_name);
+            if (!name) continue;  // too long to be reported as it is
+            if (!out.add(type, std::string_view(*name), std::string_view((*p)->inst_name))) return 0;
+        }
+        return out.hand_over(list, true);
+    });
 }
 
 void free_full_names(full_name_t **names) {

@@ -50,6 +50,9 @@ constexpr DispatchTables make_tables() {
     t.current_primary[type] = orvadm_get_##prefix##_current_primary;       \
     t.poss_mastered[type] = orvadm_get_##prefix##_poss_mastered;           \
     t.affiliates[type] = orvadm_get_##prefix##_affiliates;
+    // The logical host (6).
+    ORV_FILL_SLOTS(ORVADM_TYPE_LHOST, lhost)
+    t.is_child[ORVADM_TYPE_LHOST] = orvadm_is_lhost_child;
     ORV_FILL_SLOTS(ORVADM_TYPE_PARALLEL_SVC, parallel_svc)
     t.is_child[ORVADM_TYPE_PARALLEL_SVC] = orvadm_is_parallel_svc_child;
     ORV_FILL_SLOTS(ORVADM_TYPE_SRVC_REPLICA, srvc_replica)

@@ -1,0 +1,212 @@
+// The logical host (type 6): a movable group of IP addresses, disk groups
+// and data-service instances that one node masters at a time. Everything it
+// reports comes from rows of the configuration database; rows and fields are
+// numbered from 1 here, as get_ccd_row and get_ccd_field number them.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ds/dsutil.hpp"
+#include "native/net_common.hpp"
+#include "orvadm/config.h"
+#include "orvadm/ds.h"
+#include "orvadm/dstype.h"
+#include "orvadm/providers.h"
+#include "util/answers.hpp"
+#include "util/cdb_ref.hpp"
+
+namespace {
+
+constexpr const char *kLoghost = "LOGHOST";              // name:nodes:disk groups:logical IP names
+constexpr const char *kLoghostMstate = "LOGHOST_MSTATE";  // name:maintenance flag (0: maintenance)
+constexpr const char *kLoghostCm = "LOGHOST_CM";          // name:current master
+constexpr const char *kLoghostDs = "LOGHOST_DS";          // name:data service
+constexpr const char *kLogip = "LOGIP";                   // ...:...:IP address:logical IP name
+
+// The pieces of a comma-separated list, empty ones included.
+std::vector<std::string_view> split_list(std::string_view list) {
+    std::vector<std::string_view> out;
+    for (;;) {
+        std::size_t comma = list.find(',');
+        out.push_back(list.substr(0, comma));
+        if (comma == std::string_view::npos) return out;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+// The LOGHOST row of the logical host.
+std::optional<std::string> loghost_row(const orv::Cdb &db, const char *name) { return db.row(kLoghost, name, 1); }
+
+// The current master: field 2 of the host's LOGHOST_CM row, which may be
+// empty; nothing while no node masters the host.
+std::optional<std::string> current_master(const orv::Cdb &db, const char *name) {
+    std::optional<std::string> row = db.row(kLoghostCm, name, 1);
+    if (!row) return std::nullopt;
+    return orv::ccd_field(*row, 2);
+}
+
+// The addresses of the logical IP names of field 4, joined by ", ". The
+// whole list is reported, however long; nothing when a name has no address.
+std::optional<std::string> ip_addresses(const orv::Cdb &db, std::string_view names) {
+    std::string joined;
+    bool first = true;
+    for (std::string_view ip_name : split_list(names)) {
+        orv::ds::CStr addr(get_ipaddr(db.get(), std::string(ip_name).c_str()));
+        if (!addr) return std::nullopt;
+        if (!first) joined += ", ";
+        first = false;
+        joined += addr.get();
+    }
+    return joined;
+}
+
+// Fills a record of the property list in place.
+bool set_value(orvadm_prop_t *rec, int id, const std::optional<std::string> &value) {
+    rec->id = id;
+    if (!value) return true;  // absent: sent as an empty string
+    rec->value = orv::dup_string(*value);
+    return rec->value != nullptr;
+}
+
+struct PropsDeleter {
+    void operator()(orvadm_prop_t **list) const { orvadm_free_props(&list); }
+};
+
+}  // namespace
+
+extern "C" {
+
+char *get_ipaddr(cdb_handle_t *db, const char *name) {
+    if (db == nullptr || name == nullptr) return nullptr;
+    orv::ds::CStr row(get_ccd_row(db, kLogip, name, 4));
+    if (!row) return nullptr;
+    return get_ccd_field(row.get(), 3);
+}
+
+int orvadm_get_lhost_state(int, const char *name, orvadm_state_t **state) {
+    return orv::net::guard([&] {
+        if (name == nullptr || state == nullptr) return 0;
+        orv::Cdb db = orv::Cdb::ccd();
+        if (!db) return 0;
+        std::optional<std::string> mstate = db.row(kLoghostMstate, name, 1);
+        if (!mstate) return 0;
+        std::optional<std::string> flag = orv::ccd_field(*mstate, 2);
+        if (!flag) return 0;
+        if (orv::net::decimal(*flag) == 0) return orv::make_state(state, ORVADM_STATE_DOWN, "Maintenance mode");
+        if (current_master(db, name)) return orv::make_state(state, ORVADM_STATE_UP, "Up");
+        return orv::make_state(state, ORVADM_STATE_FAILED, "Down");
+    });
+}
+
+int orvadm_get_lhost_props(int, const char *name, orvadm_prop_t ***props) {
+    return orv::net::guard([&] {
+        if (name == nullptr || props == nullptr) return 0;
+        orv::Cdb db = orv::Cdb::ccd();
+        if (!db) return 0;
+        std::optional<std::string> row = loghost_row(db, name);
+        if (!row) return 0;
+        std::optional<std::string> addresses;
+        if (std::optional<std::string> ip_names = orv::ccd_field(*row, 4)) {
+            addresses = ip_addresses(db, *ip_names);
+            if (!addresses) return 0;
+        }
+        std::optional<std::string> nodes = orv::ccd_field(*row, 2);
+        if (!nodes) return 0;
+        std::optional<std::string> groups = orv::ccd_field(*row, 3);
+        if (!groups) return 0;
+        orv::ds::CStr readable(get_gui_readable_list(groups->c_str()));
+        if (!readable) return 0;
+
+        orvadm_prop_t **raw = nullptr;
+        bool ok = orvadm_alloc_props(&raw, 3);
+        std::unique_ptr<orvadm_prop_t *, PropsDeleter> list(raw);
+        if (!ok) return 0;
+        std::string default_master = nodes->substr(0, nodes->find(','));
+        if (!set_value(raw[0], ORVADM_PROP_IP_ADDRESSES, addresses) ||
+            !set_value(raw[1], ORVADM_PROP_DEFAULT_MASTER, default_master) ||
+            !set_value(raw[2], ORVADM_PROP_DISK_GROUPS, std::string(readable.get())))
+            return 0;
+        *props = list.release();
+        return 1;
+    });
+}
+
+int orvadm_get_lhost_child_types(int, const char *, int *count, int *types) {
+    return orv::net::child_types(count, types, {});
+}
+
+int orvadm_get_lhost_children(int, const char *, orvadm_rsrc_t ***list) { return orv::net::nothing(list); }
+
+int orvadm_get_lhost_primaries(int, const char *name, orvadm_rsrc_t ***list) {
+    return orv::net::guard([&] {
+        if (name == nullptr || list == nullptr) return 0;
+        orv::Cdb db = orv::Cdb::ccd();
+        if (!db) return 0;
+        std::optional<std::string> row = loghost_row(db, name);
+        if (!row) return 0;
+        std::optional<std::string> nodes = orv::ccd_field(*row, 2);
+        if (!nodes) return 0;
+        orv::RsrcList out;
+        for (std::string_view node : split_list(*nodes)) {
+            if (!out.add(ORVADM_TYPE_CNODE, std::string(node).c_str(), nullptr)) return 0;
+        }
+        return out.hand_over(list, true);
+    });
+}
+
+int orvadm_get_lhost_current_primary(int, const char *name, orvadm_rsrc_t **rsrc) {
+    return orv::net::guard([&] {
+        if (name == nullptr || rsrc == nullptr) return 0;
+        *rsrc = nullptr;
+        orv::Cdb db = orv::Cdb::ccd();
+        if (!db) return 0;
+        std::optional<std::string> master = current_master(db, name);
+        if (!master) return 1;  // no node masters it now
+        return orv::make_rsrc(rsrc, ORVADM_TYPE_CNODE, *master, *master);
+    });
+}
+
+int orvadm_get_lhost_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::net::nothing(list); }
+
+// The data-service instances the host carries: for each LOGHOST_DS row of
+// this very host (its first field equal to the host's name, not merely
+// containing it), the instances of that data service on the host.
+int orvadm_get_lhost_affiliates(int, const char *name, orvadm_rsrc_t ***list) {
+    return orv::net::guard([&] {
+        if (name == nullptr || list == nullptr) return 0;
+        orv::Cdb db = orv::Cdb::ccd();
+        if (!db) return 0;
+        orv::RsrcList out;
+        bool failed = false;
+        db.each(kLoghostDs, [&](std::string_view row) {
+            if (orv::ccd_field(row, 1) != std::string_view(name)) return true;
+            std::optional<std::string> ds = orv::ccd_field(row, 2);
+            if (!ds || get_ds_type(ds->c_str()) == nullptr) return true;
+            orvadm_rsrc_t **raw = nullptr;
+            int found = glue_get_lh_dsi(ds->c_str(), name, &raw);
+            orv::ds::OwnedRsrcs instances(raw);
+            if (!found) {
+                failed = true;
+                return false;
+            }
+            for (orvadm_rsrc_t **p = raw; p != nullptr && *p != nullptr; ++p) {
+                if (!out.add((*p)->type, (*p)->name, (*p)->label)) {
+                    failed = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (failed) return 0;
+        return out.hand_over(list, true);
+    });
+}
+
+int orvadm_is_lhost_child(int, const char *, int, const char *, char **label) {
+    if (label != nullptr) *label = nullptr;
+    return 0;  // nothing is a child of a logical host
+}
+
+}  // extern "C"
