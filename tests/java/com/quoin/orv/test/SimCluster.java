@@ -64,6 +64,135 @@ public final class SimCluster {
         }
     }
 
+    /** One run of a fake command: its name, the node it ran on, and its arguments. */
+    public record Call(String cmd, String node, List<String> argv) {}
+
+    /** The runs of the fake commands so far, in order; with names, only the runs of those. */
+    public List<Call> calls(String... cmds) {
+        List<String> only = List.of(cmds);
+        List<Call> out = new ArrayList<>();
+        for (String line : commandLog()) {
+            Call c = CallLine.parse(line);
+            if (only.isEmpty() || only.contains(c.cmd())) out.add(c);
+        }
+        return out;
+    }
+
+    /** Forgets the runs so far. */
+    public void clearCalls() { write("sim/calls.log", ""); }
+
+    /** This machine's node name, as the generator named the local node. */
+    public String localNode() {
+        try {
+            return Files.readString(root.resolve("sim/local_node"), StandardCharsets.UTF_8).strip();
+        } catch (IOException e) {
+            throw new IllegalStateException(e);
+        }
+    }
+
+    /**
+     * Writes what a fake command keeps for a node (file "membview.out",
+     * "afgstat-l.out", "membview.rc", ...; plain node names only).
+     */
+    public void nodeOutput(String node, String file, String content) {
+        write("sim/nodes/" + node + "/" + file, content);
+    }
+
+    /** Reads a file under the root. */
+    public String read(String relativePath) {
+        try {
+            Path p = root.resolve(relativePath.startsWith("/") ? relativePath.substring(1) : relativePath);
+            return Files.readString(p, StandardCharsets.ISO_8859_1);
+        } catch (IOException e) {
+            throw new IllegalStateException(e);
+        }
+    }
+
+    /** Deletes a file under the root. */
+    public void delete(String relativePath) {
+        try {
+            Files.deleteIfExists(root.resolve(relativePath.startsWith("/") ? relativePath.substring(1) : relativePath));
+        } catch (IOException e) {
+            throw new IllegalStateException(e);
+        }
+    }
+
+    /** Reads the JSON objects that the fake commands log (ASCII, with escapes). */
+    private static final class CallLine {
+        private final String s;
+        private int i;
+
+        private CallLine(String s) { this.s = s; }
+
+        static Call parse(String line) {
+            CallLine p = new CallLine(line);
+            String cmd = null, node = null;
+            List<String> argv = new ArrayList<>();
+            p.expect('{');
+            do {
+                String key = p.string();
+                p.expect(':');
+                if (key.equals("argv")) {
+                    p.expect('[');
+                    if (!p.eat(']')) {
+                        do argv.add(p.string()); while (p.eat(','));
+                        p.expect(']');
+                    }
+                } else if (key.equals("cmd")) {
+                    cmd = p.string();
+                } else {
+                    node = p.string();
+                }
+            } while (p.eat(','));
+            p.expect('}');
+            return new Call(cmd, node, List.copyOf(argv));
+        }
+
+        private void blanks() {
+            while (i < s.length() && s.charAt(i) == ' ') i++;
+        }
+
+        private boolean eat(char c) {
+            blanks();
+            if (i < s.length() && s.charAt(i) == c) {
+                i++;
+                return true;
+            }
+            return false;
+        }
+
+        private void expect(char c) {
+            if (!eat(c)) throw new IllegalStateException("bad calls.log line: " + s);
+        }
+
+        private String string() {
+            expect('"');
+            StringBuilder b = new StringBuilder();
+            while (s.charAt(i) != '"') {
+                char c = s.charAt(i++);
+                if (c != '\\') {
+                    b.append(c);
+                    continue;
+                }
+                char e = s.charAt(i++);
+                switch (e) {
+                    case 'n' -> b.append('\n');
+                    case 't' -> b.append('\t');
+                    case 'r' -> b.append('\r');
+                    case 'b' -> b.append('\b');
+                    case 'f' -> b.append('\f');
+                    case 'u' -> {
+                        b.append((char) Integer.parseInt(s.substring(i, i + 4), 16));
+                        i += 4;
+                    }
+                    default -> b.append(e);
+                }
+            }
+            i++;
+            return b.toString();
+        }
+    }
+
     /** Writes a file under the root, creating its directories. */
     public void write(String relativePath, String content) {
         try {
