@@ -19,28 +19,6 @@ constexpr DispatchTables make_tables() {
     for (int type : {ORVADM_TYPE_DS, ORVADM_TYPE_DS_INSTANCE, ORVADM_TYPE_GENERIC_9, ORVADM_TYPE_GENERIC_13}) {
         t.child_types[type] = orvadm_get_child_types;
     }
-    // The cluster (1): every resource is its child.
-    t.state[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_state;
-    t.props[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_props;
-    t.child_types[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_child_types;
-    t.children[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_children;
-    t.primaries[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_primaries;
-    t.current_primary[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_current_primary;
-    t.poss_mastered[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_poss_mastered;
-    t.affiliates[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_affiliates;
-    t.is_child[ORVADM_TYPE_CLUSTER] = orvadm_is_cluster_child;
-    // The cluster node (5); its is-child slot holds the generic handler.
-    t.state[ORVADM_TYPE_CNODE] = orvadm_get_cnode_state;
-    t.props[ORVADM_TYPE_CNODE] = orvadm_get_cnode_props;
-    t.child_types[ORVADM_TYPE_CNODE] = orvadm_get_cnode_child_types;
-    t.children[ORVADM_TYPE_CNODE] = orvadm_get_cnode_children;
-    t.primaries[ORVADM_TYPE_CNODE] = orvadm_get_cnode_primaries;
-    t.current_primary[ORVADM_TYPE_CNODE] = orvadm_get_cnode_current_primary;
-    t.poss_mastered[ORVADM_TYPE_CNODE] = orvadm_get_cnode_poss_mastered;
-    t.affiliates[ORVADM_TYPE_CNODE] = orvadm_get_cnode_affiliates;
-    // The parallel service (4) and its replicas (15), the volume manager (8)
-    // and its per-node access (10), the public network controllers (11) and
-    // their adapters (16).
 #define ORV_FILL_SLOTS(type, prefix)                                       \
     t.state[type] = orvadm_get_##prefix##_state;                           \
     t.props[type] = orvadm_get_##prefix##_props;                           \
@@ -50,9 +28,17 @@ constexpr DispatchTables make_tables() {
     t.current_primary[type] = orvadm_get_##prefix##_current_primary;       \
     t.poss_mastered[type] = orvadm_get_##prefix##_poss_mastered;           \
     t.affiliates[type] = orvadm_get_##prefix##_affiliates;
+    // The cluster (1): every resource is its child.
+    ORV_FILL_SLOTS(ORVADM_TYPE_CLUSTER, cluster)
+    t.is_child[ORVADM_TYPE_CLUSTER] = orvadm_is_cluster_child;
+    // The cluster node (5); its is-child slot holds the generic handler.
+    ORV_FILL_SLOTS(ORVADM_TYPE_CNODE, cnode)
     // The logical host (6).
     ORV_FILL_SLOTS(ORVADM_TYPE_LHOST, lhost)
     t.is_child[ORVADM_TYPE_LHOST] = orvadm_is_lhost_child;
+    // The parallel service (4) and its replicas (15), the volume manager (8)
+    // and its per-node access (10), the public network controllers (11) and
+    // their adapters (16).
     ORV_FILL_SLOTS(ORVADM_TYPE_PARALLEL_SVC, parallel_svc)
     t.is_child[ORVADM_TYPE_PARALLEL_SVC] = orvadm_is_parallel_svc_child;
     ORV_FILL_SLOTS(ORVADM_TYPE_SRVC_REPLICA, srvc_replica)
