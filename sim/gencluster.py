@@ -90,6 +90,7 @@ def normalize(shape):
         ds.setdefault("monitor", True)
         ds.setdefault("version", "1.0")
         ds.setdefault("base", "/opt/" + ds["name"])
+    normalize_data_services(s)
     return s
 
 
@@ -198,6 +199,7 @@ def ccd_rows(s):
     for ds in s["data_services"]:
         rows.append(("DS_INFO", ":".join([ds["name"], "1" if ds["monitor"] else "0", "",
                                           str(ds["version"]), ds["base"]])))
+    rows += data_service_rows(s)
     for extra in s.get("ccd_extra", []):   # [key, value] pairs given verbatim
         rows.append((extra[0], extra[1]))
     return rows
@@ -450,6 +452,264 @@ def apply_network_options(shape, a):
 
 
 # ---------------------------------------------------------------------------
+# Data services and logical hosts: the configuration database rows of every
+# data service (registration, methods, fault monitor, dependencies, packages,
+# state), of their instances (database, internet-server and DNS rows with
+# their probe rows, the mail configuration), the state rows of each logical
+# host (maintenance flag, current master, the data services it carries, the
+# addresses of its logical IP names), and the hadsconf files of the SAP,
+# LDAP, Lotus and Tivoli data services.
+#
+# Logical host keys (defaults below): "maintenance" (False; True writes the
+# flag 0), "master" (None: the first member of its node list; False: no
+# LOGHOST_CM row; a text, also "", is written as the current master),
+# "addresses" ({IP name: address}; missing names get 192.168.100.N, a name
+# mapped to None gets no LOGIP row), "data_services" (None: the data services
+# of its instances, plus "nfs" when "nfs" is true; a list: these rows).
+# Data service keys: "state" ("on", "off", None for no DS_STATE row, or any
+# text written as the flag), "rows" (the registration rows to write; default
+# all six), "depends" and "packages" (lists).
+# Shape key "instances": {"ds", "name", "lh", "fields": {...}, "probe": True,
+# "conf": True, "lines": [...]} - "fields" overrides the instance's row
+# fields by number, "probe"/"conf" write the probe row and the mail
+# configuration row, "lines" replaces a hadsconf block. Shape key "hadsconf":
+# {KIND: [lines]} writes that file verbatim, {KIND: False} writes none.
+
+LH_DS_DEFAULTS = {"maintenance": False, "master": None, "addresses": {}, "data_services": None, "nfs": False}
+DS_DEFAULTS_EXT = {"state": "on", "rows": None, "depends": [], "packages": None}
+DEFAULT_SHAPE.update({"instances": [], "hadsconf": {}})
+
+DS_REG_ROWS = ["DS_INFO", "DS_METHOD_PATH", "DS_NM_PATH", "DS_FM_PATH", "DS_DEPSVC_LIST", "DS_PKG_LIST"]
+
+# Kind of a data-service name, by the library's own rule: the first of these
+# names found in it, ignoring case.
+DS_TYPES = ["ORACLE", "SYBASE", "INFORMIX", "HTTP", "NEWS", "MAIL", "DNS", "SAP", "NFS", "LOTUS", "TIVOLI",
+            "LDAP", "OPS", "XPS", "SPS"]
+DBMS_KEYS = {"ORACLE": "HAORACLE", "SYBASE": "HASYBASE", "INFORMIX": "HAINFORMIX"}
+IPRO_KEYS = {"HTTP": "NSHTTP", "NEWS": "NSNEWS", "MAIL": "NSMAIL", "DNS": "DNS"}
+HADSCONF = {"SAP": "/etc/opt/QTRXdssap/hadsconf", "LDAP": "/etc/opt/QTRXdsnsl/hadsconf",
+            "LOTUS": "/etc/opt/QTRXdslts/hadsconf", "TIVOLI": "/etc/opt/QTRXdstiv/hadsconf"}
+
+
+def ds_type(name):
+    up = str(name).upper()
+    for t in DS_TYPES:
+        if t in up:
+            return t
+    return None
+
+
+def instance_fields(inst):
+    """The fields of an instance's main row, numbered from 0."""
+    kind, name, lh = ds_type(inst["ds"]), inst["name"], inst["lh"]
+    if kind in DBMS_KEYS:
+        f = ["x", name, lh, "60", "30", "120", "5", "dbadmin/secret", "/opt/%s/init%s.ora" % (kind.lower(), name),
+             "LISTENER"]
+        if kind == "SYBASE":
+            f = f[:8] + ["RUN_" + name, name + "_back", "RUN_" + name + "_back"]
+        elif kind == "INFORMIX":
+            f = f[:7] + [name + "db", name + "_srv"]
+    elif kind in ("HTTP", "NEWS"):
+        f = [name, lh, "/opt/netscape/" + name, "3", "80" if kind == "HTTP" else "119"]
+    elif kind == "MAIL":
+        f = [name, lh, "3", "10", "/etc/opt/mail/%s.conf" % name]
+    elif kind == "DNS":
+        f = [name, lh, "/usr/sbin/in.named", "3", "/etc/named/" + name]
+    else:
+        return None
+    for k, v in inst.get("fields", {}).items():
+        k = int(k)
+        while len(f) <= k:
+            f.append("")
+        f[k] = v
+    return f
+
+
+def lh_carried(s, lh):
+    if lh["data_services"] is not None:
+        return list(lh["data_services"])
+    out = []
+    for inst in s["instances"]:
+        if inst["lh"] == lh["name"] and inst["ds"] not in out:
+            out.append(inst["ds"])
+    if lh["nfs"] and "nfs" not in out:
+        out.append("nfs")
+    return out
+
+
+def lh_master(s, lh):
+    if lh["master"] is not None:
+        return lh["master"]
+    members = {n["name"] for n in s["nodes"] if n["member"]}
+    for n in lh["nodes"]:
+        if n in members:
+            return n
+    return False
+
+
+def ds_registration_rows(ds):
+    name, base = ds["name"], ds["base"]
+    m = base + "/bin/"
+    rows = {
+        "DS_METHOD_PATH": [name, m + "start", "60", m + "stop", "60", m + "abort", "30"],
+        "DS_NM_PATH": [name, m + "start_net", "60", m + "stop_net", "60", m + "abort_net", "30"],
+        "DS_FM_PATH": [name, m + "fm_init", "30", m + "fm_start", "30", m + "fm_stop", "30", m + "fm_check", "10"],
+        "DS_DEPSVC_LIST": [name, ",".join(ds["depends"])],
+        "DS_PKG_LIST": [name, ",".join(ds["packages"] if ds["packages"] is not None
+                                       else ["QTRX" + name.lower(), "QTRX" + name.lower() + "u"])],
+    }
+    wanted = ds["rows"] if ds["rows"] is not None else DS_REG_ROWS
+    return [(key, ":".join(rows[key])) for key in DS_REG_ROWS if key in wanted and key != "DS_INFO"]
+
+
+def data_service_rows(s):
+    """The rows of this section, in file order."""
+    out = []
+    for ds in s["data_services"]:
+        out += ds_registration_rows(ds)
+        if ds["state"] is not None:
+            flag = {"on": "1", "off": "0"}.get(ds["state"], ds["state"])
+            out.append(("DS_STATE", "%s:%s" % (ds["name"], flag)))
+    serial = 0
+    for lh in s["logical_hosts"]:
+        out.append(("LOGHOST_MSTATE", "%s:%s" % (lh["name"], "0" if lh["maintenance"] else "1")))
+        master = lh_master(s, lh)
+        if master is not False:
+            out.append(("LOGHOST_CM", "%s:%s" % (lh["name"], master)))
+        for ds in lh_carried(s, lh):
+            out.append(("LOGHOST_DS", "%s:%s" % (lh["name"], ds)))
+        for ip in lh["ips"]:
+            serial += 1
+            addr = lh["addresses"].get(ip, "192.168.100.%d" % serial)
+            if addr is not None:
+                out.append(("LOGIP", "%s:hme0:%s:%s" % (lh["name"], addr, ip)))
+    for inst in s["instances"]:
+        kind = ds_type(inst["ds"])
+        f = instance_fields(inst)
+        if f is None:
+            continue
+        key = DBMS_KEYS.get(kind) or IPRO_KEYS[kind]
+        out.append((key, ":".join(f)))
+        if kind in IPRO_KEYS and inst.get("probe", True):
+            out.append((key + "_PROBE", ":".join([inst["name"], "/opt/QTRXcluster/bin/probe_" + kind.lower(),
+                                                  "60", "30", "1"])))
+        if kind == "MAIL" and inst.get("conf", True):
+            out.append(("NSMAIL_CONF", ":".join([inst["name"], "example.com", "po1", "/opt/mail/bin",
+                                                 "/var/mail", "mailadm", "1001", "2001", "/opt/mail/forms",
+                                                 "x", "y"])))
+    return out
+
+
+def hadsconf_block(kind, inst):
+    if "lines" in inst:
+        return list(inst["lines"])
+    name, lh = inst["name"], inst["lh"]
+    block = ["INSTANCE", "\tNAME = %s" % name, "\tLOGICAL_HOST = %s" % lh]
+    extra = {
+        "SAP": ["PROG = /opt/QTRXdssap/bin/sap_probe", "INTERVAL = 60", "YOUR_SAP_SID = " + name.upper()[:3],
+                "CI_INSTANCE_ID = 00", "SAP_ADMIN_LOGIN_NAME = sapadm", "DB_LOGICAL_HOSTNAME = " + lh,
+                "CI_STARTSAP_RETRY_CNT = 3", "CI_STARTSAP_RETRY_INTERVAL = 30"],
+        "LDAP": ["INTERVAL = 60", "TIMEOUT = 30", "TAKEOVER = 1", "RETRY_TIMES = 3", "RETRY_INTERVAL = 10",
+                 "BASE_DIR = /opt/netscape/" + name, "PORT = 389", "PROG = /opt/QTRXdsnsl/bin/ldap_probe"],
+        "LOTUS": ["START = /opt/QTRXdslts/bin/start", "INTERVAL = 60", "TIMEOUT = 30", "TAKEOVER = 1",
+                  "PORT = 1352", "BASE_DIR = /opt/lotus", "CONF_DIR = /var/lotus/" + name, "RETRY_TIMES = 3",
+                  "PROG = /opt/QTRXdslts/bin/lotus_probe", "REMOTE = 1", "LOCAL = 1"],
+        "TIVOLI": ["START = /opt/QTRXdstiv/bin/start", "INTERVAL = 60", "TIMEOUT = 30", "TAKEOVER = 1",
+                   "PORT = 94", "RETRY_TIMES = 3", "PROG = /opt/QTRXdstiv/bin/tiv_probe", "REMOTE = 1",
+                   "LOCAL = 0"],
+    }[kind]
+    return block + ["\t" + x for x in extra] + inst.get("more", [])
+
+
+@section
+def hadsconf_files(root, s):
+    """The hadsconf file of each file-based kind that has instances or a
+    verbatim file in the shape."""
+    for kind, path in HADSCONF.items():
+        given = s["hadsconf"].get(kind)
+        if given is False:
+            continue
+        if given is not None:
+            write(root, path, lines(*given))
+            continue
+        blocks = [hadsconf_block(kind, i) for i in s["instances"] if ds_type(i["ds"]) == kind]
+        if not blocks:
+            continue
+        text = ["# %s data service instances written by gencluster.py" % kind]
+        for b in blocks:
+            text += b
+        write(root, path, lines(*text))
+
+
+def normalize_data_services(s):
+    for lh in s["logical_hosts"]:
+        for k, v in LH_DS_DEFAULTS.items():
+            lh.setdefault(k, copy.deepcopy(v))
+        if isinstance(lh["master"], str) and lh["master"] == LOCAL:
+            lh["master"] = s["local"]
+    for ds in s["data_services"]:
+        for k, v in DS_DEFAULTS_EXT.items():
+            ds.setdefault(k, copy.deepcopy(v))
+    for inst in s["instances"]:
+        inst.setdefault("fields", {})
+
+
+def parse_instance(text):
+    """DS:NAME:LH"""
+    f = text.split(":")
+    if len(f) != 3:
+        raise SystemExit("gencluster: expected DS:NAME:LH, got %r" % text)
+    return {"ds": f[0], "name": f[1], "lh": f[2]}
+
+
+def find_lhost(shape, name):
+    for lh in shape["logical_hosts"]:
+        if lh["name"] == name:
+            return lh
+    raise SystemExit("gencluster: no logical host %r" % name)
+
+
+def add_data_service_options(p):
+    p.add_argument("--instance", action="append", default=[], metavar="DS:NAME:LH",
+                   help="a data-service instance on a logical host (repeatable)")
+    p.add_argument("--lh-state", action="append", default=[], metavar="LH=up|down|maintenance",
+                   help="up: mastered by its first member, down: no current master, maintenance: flag 0")
+    p.add_argument("--lh-master", action="append", default=[], metavar="LH=NODE", help="the current master")
+    p.add_argument("--lh-nfs", action="append", default=[], metavar="LH", help="the logical host carries NFS")
+    p.add_argument("--ds-state", action="append", default=[], metavar="DS=on|off|none|FLAG",
+                   help="the DS_STATE row of a data service")
+
+
+def apply_data_service_options(shape, a):
+    if a.instance:
+        shape["instances"] = list(shape.get("instances", [])) + [parse_instance(x) for x in a.instance]
+    for text in a.lh_state:
+        name, value = per_node(text)
+        lh = find_lhost(shape, name)
+        if value == "maintenance":
+            lh["maintenance"] = True
+        elif value == "down":
+            lh["maintenance"], lh["master"] = False, False
+        elif value == "up":
+            lh["maintenance"] = False
+        else:
+            raise SystemExit("gencluster: logical host state is up, down or maintenance")
+    for text in a.lh_master:
+        name, value = per_node(text)
+        find_lhost(shape, name)["master"] = value
+    for name in a.lh_nfs:
+        find_lhost(shape, name)["nfs"] = True
+    for text in a.ds_state:
+        name, value = per_node(text)
+        for ds in shape["data_services"]:
+            if ds["name"] == name:
+                ds["state"] = None if value == "none" else value
+                break
+        else:
+            raise SystemExit("gencluster: no data service %r" % name)
+
+
+# ---------------------------------------------------------------------------
 
 def install_commands(root):
     lib = os.path.join(root, "sim", "lib")
@@ -548,10 +808,12 @@ def build_parser():
 # apply_extension_options.
 def add_extension_options(p):
     add_network_options(p)
+    add_data_service_options(p)
 
 
 def apply_extension_options(shape, a):
     apply_network_options(shape, a)
+    apply_data_service_options(shape, a)
 
 
 def find_node(shape, key):
