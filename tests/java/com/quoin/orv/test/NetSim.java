@@ -1,13 +1,8 @@
 package com.quoin.orv.test;
 
 import com.quoin.orv.admin.server.util.ORVResource;
-import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 
 /**
  * What the network, interconnect, parallel database and volume manager
@@ -15,20 +10,12 @@ import java.util.regex.Pattern;
  * callbacks they caused, and the fake commands' log read back.
  */
 final class NetSim {
-    private static final Pattern ENTRY =
-        Pattern.compile("\\{\"cmd\": \"([^\"]*)\", \"node\": \"([^\"]*)\", \"argv\": \\[(.*)\\]\\}");
-    private static final Pattern ARG = Pattern.compile("\"((?:[^\"\\\\]|\\\\.)*)\"");
-
     final SimCluster cluster;
     final String local;
 
     private NetSim(SimCluster cluster) {
         this.cluster = cluster;
-        try {
-            this.local = Files.readString(cluster.root().resolve("sim/local_node"), StandardCharsets.UTF_8).strip();
-        } catch (IOException e) {
-            throw new IllegalStateException(e);
-        }
+        this.local = cluster.localNode();
     }
 
     /** A cluster of the given shape, "@local" standing for this machine. */
@@ -49,29 +36,20 @@ final class NetSim {
         return pattern.replace("@local", local);
     }
 
-    /** One fake command run: the command, the node it ran on, its arguments. */
-    record Run(String cmd, String node, List<String> argv) {
-        boolean is(String command, String onNode) { return cmd.equals(command) && node.equals(onNode); }
+    /** The fake commands run since the last clearLog. */
+    List<SimCluster.Call> runs() {
+        return cluster.calls();
     }
 
-    /** The fake commands run since the last clearLog. */
-    List<Run> runs() {
-        List<Run> out = new ArrayList<>();
-        for (String line : cluster.commandLog()) {
-            Matcher m = ENTRY.matcher(line);
-            if (!m.matches()) throw new IllegalStateException("odd log line " + line);
-            List<String> argv = new ArrayList<>();
-            Matcher a = ARG.matcher(m.group(3));
-            while (a.find()) argv.add(unescape(a.group(1)));
-            out.add(new Run(unescape(m.group(1)), unescape(m.group(2)), argv));
-        }
-        return out;
+    /** Whether the run is of the command on the node. */
+    static boolean is(SimCluster.Call run, String cmd, String node) {
+        return run.cmd().equals(cmd) && run.node().equals(node);
     }
 
     /** The nodes that the remote shell was asked to reach since clearLog. */
     List<String> remoteHosts() {
         List<String> out = new ArrayList<>();
-        for (Run r : runs()) if (r.cmd().equals("rsh")) out.add(r.argv().get(0));
+        for (SimCluster.Call r : cluster.calls("rsh")) out.add(r.argv().get(0));
         return out;
     }
 
@@ -81,7 +59,7 @@ final class NetSim {
     }
 
     void clearLog() {
-        cluster.write("sim/calls.log", "");
+        cluster.clearCalls();
     }
 
     /** Runs one query on a new resource object and answers its callbacks,
@@ -122,26 +100,4 @@ final class NetSim {
     static final List<String> FAILED = List.of("=0");
     /** A query that succeeds with nothing to report. */
     static final List<String> NOTHING = List.of("=1");
-
-    private static String unescape(String s) {
-        StringBuilder b = new StringBuilder();
-        for (int i = 0; i < s.length(); i++) {
-            char c = s.charAt(i);
-            if (c != '\\' || i + 1 == s.length()) {
-                b.append(c);
-                continue;
-            }
-            char n = s.charAt(++i);
-            switch (n) {
-                case 'n' -> b.append('\n');
-                case 't' -> b.append('\t');
-                case 'u' -> {
-                    b.append((char) Integer.parseInt(s.substring(i + 1, i + 5), 16));
-                    i += 4;
-                }
-                default -> b.append(n);
-            }
-        }
-        return b.toString();
-    }
 }

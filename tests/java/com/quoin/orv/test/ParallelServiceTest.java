@@ -123,11 +123,11 @@ class ParallelServiceTest {
             return;
         }
         String host = sim.name(node);
-        List<NetSim.Run> shells = sim.runs().stream().filter(r -> r.cmd().equals("rsh")).toList();
+        List<SimCluster.Call> shells = sim.runs().stream().filter(r -> r.cmd().equals("rsh")).toList();
         assertEquals(1, shells.size());
         String command = "'" + sim.cluster.root().resolve("opt/QTRXcluster/bin/" + check) + "' -e 2> /dev/null";
         assertEquals(List.of(host, command), shells.get(0).argv());
-        assertEquals(1, sim.runs().stream().filter(r -> r.is(check, host)).count());
+        assertEquals(1, sim.runs().stream().filter(r -> NetSim.is(r, check, host)).count());
     }
 
     @Test

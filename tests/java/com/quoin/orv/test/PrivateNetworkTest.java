@@ -99,15 +99,15 @@ class PrivateNetworkTest {
     void theStatusCommandRunsHereForThisNodeAndOnTheMemberItselfForAnother() {
         NetSim.state(PRIVATE, sim.name("@local.scid0"));
         assertEquals(List.of(), sim.remoteHosts());
-        assertEquals(2, sim.runs().stream().filter(r -> r.is("membview", sim.local)).count());  // state, status
+        assertEquals(2, sim.runs().stream().filter(r -> NetSim.is(r, "membview", sim.local)).count());  // state, status
 
         sim.clearLog();
         NetSim.state(PRIVATE, "alpha.scid0");
-        List<NetSim.Run> shells = sim.runs().stream().filter(r -> r.cmd().equals("rsh")).toList();
+        List<SimCluster.Call> shells = sim.runs().stream().filter(r -> r.cmd().equals("rsh")).toList();
         assertEquals(1, shells.size());
         assertEquals(List.of("alpha-priv", "'" + sim.cluster.root().resolve("opt/QTRXcluster/bin/membview") + "'"),
                      shells.get(0).argv());
-        assertEquals(1, sim.runs().stream().filter(r -> r.is("membview", "alpha")).count());
+        assertEquals(1, sim.runs().stream().filter(r -> NetSim.is(r, "membview", "alpha")).count());
     }
 
     @Test

@@ -110,9 +110,9 @@ class PublicNetworkTest {
     void theMonitorIsAskedOnThisNodeAboutAMemberAndNeverAboutANonMember() {
         NetSim.state(GROUP, "alpha.nafo0");
         NetSim.props(GROUP, "alpha.nafo0");
-        List<NetSim.Run> asked = sim.runs().stream().filter(r -> r.cmd().equals("afgstat")).toList();
+        List<SimCluster.Call> asked = sim.runs().stream().filter(r -> r.cmd().equals("afgstat")).toList();
         assertEquals(2, asked.size());
-        for (NetSim.Run r : asked) {
+        for (SimCluster.Call r : asked) {
             assertEquals(sim.local, r.node());
             assertEquals(List.of("-sh", "alpha", "-c", "nafo0"), r.argv());
         }
@@ -129,8 +129,8 @@ class PublicNetworkTest {
     @Test
     void aHostileGroupNameIsOneArgumentAndRunsNothing() {
         assertEquals(List.of("=1", "setState(1|OK)"), NetSim.state(GROUP, sim.name("@local." + HOSTILE)));
-        List<NetSim.Run> asked = sim.runs().stream().filter(r -> r.cmd().equals("afgstat")).toList();
-        assertEquals(List.of(List.of("-sh", sim.local, "-c", HOSTILE)), asked.stream().map(NetSim.Run::argv).toList());
+        List<SimCluster.Call> asked = sim.runs().stream().filter(r -> r.cmd().equals("afgstat")).toList();
+        assertEquals(List.of(List.of("-sh", sim.local, "-c", HOSTILE)), asked.stream().map(SimCluster.Call::argv).toList());
         assertFalse(Files.exists(Path.of("PWNED")));
         assertFalse(Files.exists(sim.cluster.root().resolve("PWNED")));
     }
@@ -165,9 +165,9 @@ class PublicNetworkTest {
     void adaptersAreReadFromTheNodesOwnFileThroughTheRemoteShellOnItsHaHost() {
         NetSim.children(GROUP, "alpha.nafo0");
         NetSim.children(GROUP, sim.name("@local.ok"));
-        List<NetSim.Run> shells = sim.runs().stream().filter(r -> r.cmd().equals("rsh")).toList();
+        List<SimCluster.Call> shells = sim.runs().stream().filter(r -> r.cmd().equals("rsh")).toList();
         assertEquals(List.of("alpha-priv", sim.local + "-priv"), shells.stream().map(r -> r.argv().get(0)).toList());
-        for (NetSim.Run r : shells) {
+        for (SimCluster.Call r : shells) {
             assertEquals(2, r.argv().size());
             assertEquals("cat '" + sim.cluster.root().resolve("etc/afgconfig") + "'", r.argv().get(1));
         }

@@ -131,10 +131,10 @@ class SciTest {
     @Test
     void theLongReportRunsOnAMemberThroughTheRemoteShellOnItsHaHost() {
         NetSim.state(PORT, "0.1");
-        NetSim.Run shell = sim.runs().stream().filter(r -> r.cmd().equals("rsh")).findFirst().orElseThrow();
+        SimCluster.Call shell = sim.runs().stream().filter(r -> r.cmd().equals("rsh")).findFirst().orElseThrow();
         assertEquals(List.of("alpha-priv", "'" + sim.cluster.root().resolve("opt/QTRXvlk/bin/linkscan") + "' -l"),
                      shell.argv());
-        assertEquals(1, sim.runs().stream().filter(r -> r.is("linkscan", "alpha")).count());
+        assertEquals(1, sim.runs().stream().filter(r -> NetSim.is(r, "linkscan", "alpha")).count());
     }
 
     static Stream<Arguments> portHosts() {
@@ -154,7 +154,7 @@ class SciTest {
         assertEquals(List.of("=1", "setProperty(6|" + sim.name(host) + ")"), NetSim.props(PORT, name));
         // Both reports run here, never on another node.
         assertEquals(List.of(), sim.remoteHosts());
-        assertEquals(2, sim.runs().stream().filter(r -> r.is("linkscan", sim.local)).count());
+        assertEquals(2, sim.runs().stream().filter(r -> NetSim.is(r, "linkscan", sim.local)).count());
     }
 
     @Test
