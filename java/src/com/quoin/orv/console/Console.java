@@ -20,6 +20,8 @@ public final class Console {
 
     static {
         register(new TreeCommand());
+        register(new EventsCommand());
+        register(new CheckMapCommand());
     }
 
     private Console() {}

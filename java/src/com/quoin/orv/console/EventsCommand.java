@@ -1,0 +1,114 @@
+package com.quoin.orv.console;
+
+import com.quoin.orv.admin.server.event.SyslogEvent;
+import com.quoin.orv.admin.server.event.SyslogManager;
+import java.io.BufferedReader;
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.InputStreamReader;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+
+/**
+ * {@code events FILE} or {@code events --socket [--count N]}: loads the
+ * event map as the event monitor does (initSyslogRE), then decodes log
+ * messages (decodeSyslog) and prints each decoded event's fields. From a
+ * file (one message per line, "-" for standard input) or from the log
+ * device (openSyslog, then readSyslog for each message as it arrives, with
+ * its facility and priority classes; --count stops after N messages).
+ */
+final class EventsCommand implements Subcommand {
+    private final SyslogManager manager = new SyslogManager();
+
+    @Override
+    public String name() { return "events"; }
+
+    @Override
+    public String summary() { return "FILE | --socket [--count N]  decode log messages and print their events"; }
+
+    @Override
+    public int run(List<String> args, PrintStream out) throws IOException {
+        String file = null;
+        boolean socket = false;
+        long count = Long.MAX_VALUE;
+        for (int i = 0; i < args.size(); i++) {
+            String a = args.get(i);
+            if (a.equals("--socket")) {
+                socket = true;
+            } else if (a.equals("--count") && i + 1 < args.size()) {
+                try {
+                    count = Long.parseLong(args.get(++i));
+                } catch (NumberFormatException e) {
+                    return usage();
+                }
+            } else if (file == null && (!a.startsWith("--") || a.equals("-"))) {
+                file = a;
+            } else {
+                return usage();
+            }
+        }
+        if (socket == (file != null)) return usage();
+
+        out.flush();
+        if (manager.initSyslogRE() != 0) {
+            System.err.println("events: the event map cannot be read");
+            return 1;
+        }
+        try {
+            return socket ? fromSocket(out, count) : fromFile(out, file);
+        } finally {
+            manager.freeSyslogRE();
+        }
+    }
+
+    private static int usage() {
+        System.err.println("usage: events FILE | events --socket [--count N]");
+        return 2;
+    }
+
+    private int fromFile(PrintStream out, String file) throws IOException {
+        InputStream in = file.equals("-") ? System.in : Files.newInputStream(Path.of(file));
+        try (BufferedReader r = new BufferedReader(new InputStreamReader(in, StandardCharsets.UTF_8))) {
+            int n = 0;
+            for (String line; (line = r.readLine()) != null; ) {
+                out.println("line " + (++n) + ": " + EventText.quoted(line));
+                decode(out, line);
+            }
+        }
+        return 0;
+    }
+
+    private int fromSocket(PrintStream out, long count) {
+        out.flush();
+        if (manager.openSyslog() != 0) {
+            System.err.println("events: the log device cannot be opened");
+            return 1;
+        }
+        for (long n = 1; n <= count; n++) {
+            SyslogEvent message = new SyslogEvent();
+            out.flush();
+            if (manager.readSyslog(message) != 0) {
+                System.err.println("events: reading the log device failed");
+                return 1;
+            }
+            out.println("message " + n + ": facility " + EventText.facility(message.facility) + ", priority "
+                    + EventText.priority(message.priority) + ": " + EventText.quoted(message.text));
+            decode(out, message.text);
+        }
+        return 0;
+    }
+
+    private void decode(PrintStream out, String text) {
+        SyslogEvent e = new SyslogEvent();
+        out.flush();
+        if (manager.decodeSyslog(text, e) == 0) {
+            EventText.printEvent(out, "  ", e);
+        } else {
+            out.println("  not decoded");
+        }
+        out.flush();
+    }
+}
