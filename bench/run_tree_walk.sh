@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Tree-walk benchmark in the JVM. Builds what it needs, then
+#  1. walks the bundled simulated cluster (sim/demo.json) and generated
+#     clusters of 2, 4, 8 and 16 nodes (logical hosts and data services
+#     growing with them) in one JVM, every native method on every resource,
+#     and prints per walk the wall time, the walking thread's CPU time, the
+#     processes the library started and the growth from each size to the
+#     next;
+#  2. walks one cluster in a JVM with a 256 MB heap and in one with an 8 GB
+#     heap, touched (-XX:+AlwaysPreTouch), and prints the ratios: starting a
+#     command with posix_spawn does not copy the heap's page tables, fork
+#     does (its cost is measured in the same JVMs as the reference).
+#
+# Environment: ORVADM_BUILD_DIR (default ./build), REPEAT (walks per
+# cluster, default 3), SIZES (default "2 4 8 16"), HEAP_CLUSTER (the cluster
+# of step 2: demo or a size, default demo), BIG_HEAP (default 8g),
+# SKIP_HEAP=1 to leave step 2 out.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORVADM_BUILD_DIR:-$here/build}
+repeat=${REPEAT:-3}
+sizes=${SIZES:-2 4 8 16}
+heap_cluster=${HEAP_CLUSTER:-demo}
+big_heap=${BIG_HEAP:-8g}
+
+"$here/scripts/install-deps.sh"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target orvadm orvadm_testenv java_classes >/dev/null
+
+java_home=${JAVA_HOME:-$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")}
+out=$build/bench-jvm
+rm -rf "$out/classes"
+mkdir -p "$out/classes"
+g++ -std=c++20 -O2 -shared -fPIC -Wall -Wextra -Wno-unused-parameter \
+  -I"$java_home/include" -I"$java_home/include/linux" \
+  -o "$out/libspawncount.so" "$here/bench/jvm/spawncount.cpp" -ldl
+find "$here/bench/jvm" -name '*.java' -print0 |
+  xargs -0 javac -Xlint:all -Werror -encoding UTF-8 -d "$out/classes" \
+    -cp "$build/java/classes:$build/java/test-classes"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvadm-treewalk.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# A cluster of N nodes: N/2 logical hosts on two nodes each, N/2+1 data
+# services, the parallel database and the volume manager.
+shape() {
+  python3 - "$1" <<'PY'
+import json, sys
+n = int(sys.argv[1])
+names = ["@local"] + ["node%d" % i for i in range(1, n)]
+hosts = [{"name": "lh%d" % i, "nodes": [names[(2 * i) % n], names[(2 * i + 1) % n]]}
+         for i in range(max(1, n // 2))]
+kinds = ["oracle", "sybase", "informix", "nshttp", "nsnews", "nsmail", "dns", "nfs",
+         "sap", "lotus", "tivoli", "ldap"]
+services = [{"name": k} for k in kinds[:min(len(kinds), n // 2 + 1)]]
+print(json.dumps({"cluster": "bench%d" % n, "nodes": names, "pdbapps": 9,
+                  "logical_hosts": hosts, "data_services": services}))
+PY
+}
+
+gen=(python3 "$here/sim/gencluster.py")
+"${gen[@]}" --root "$work/demo" --shape "$here/sim/demo.json" >/dev/null
+series=()
+for n in $sizes; do
+  "${gen[@]}" --root "$work/n$n" --shape-json "$(shape "$n")" >/dev/null
+  series+=("n$n=$work/n$n")
+done
+
+# jvm "JVM OPTIONS" BENCHMARK ARGUMENTS...
+jvm() {
+  local options=$1
+  shift
+  # shellcheck disable=SC2086
+  LD_PRELOAD="$out/libspawncount.so" java $options \
+    -cp "$out/classes:$build/java/classes:$build/java/test-classes" \
+    -Dorvadm.library="$build/liborvadm.so.1" -Dorvadm.testenv="$build/liborvadm_testenv.so" \
+    -Dorvadm.spawncount="$out/libspawncount.so" -Dorvadm.source="$here" \
+    com.quoin.orv.bench.TreeWalkBench "$@"
+}
+
+echo "== tree walk: bundled cluster and generated clusters, $repeat walks each (medians)"
+jvm -Xmx512m growth --repeat "$repeat" "demo=$work/demo" -- "${series[@]}"
+
+[ "${SKIP_HEAP:-0}" = 1 ] && exit 0
+case $heap_cluster in
+  demo) heap_root=$work/demo ;;
+  *) heap_root=$work/n$heap_cluster ;;
+esac
+echo
+echo "== spawn cost against heap size: $heap_cluster walked in a 256 MB JVM and in a $big_heap JVM, heap touched"
+small=$(jvm "-Xms256m -Xmx256m -XX:+AlwaysPreTouch" heap --repeat "$repeat" "c=$heap_root" | grep '^HEAP')
+big=$(jvm "-Xms$big_heap -Xmx$big_heap -XX:+AlwaysPreTouch" heap --repeat "$repeat" "c=$heap_root" | grep '^HEAP')
+python3 - "$small" "$big" <<'PY'
+import sys
+def parse(line):
+    return {k: float(v) for k, v in (f.split("=") for f in line.split()[1:])}
+small, big = parse(sys.argv[1]), parse(sys.argv[2])
+keys = ["heap_mb", "rss_mb", "wall_ms", "cpu_ms", "spawns", "us_per_library_spawn", "us_per_true_spawn", "us_per_fork"]
+print("%-22s %12s %12s %8s" % ("", "small heap", "big heap", "big/small"))
+for k in keys:
+    r = big[k] / small[k] if small[k] else float("nan")
+    print("%-22s %12.1f %12.1f %8.2f" % (k, small[k], big[k], r))
+PY
