@@ -590,3 +590,25 @@ TEST(CnodeHostile, NamesAndAddressesReachTheRemoteShellAsOneWord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CnodeRootPath, CommandPathsUnderARootWithShellCharactersStayOneWord) {
+    SimRoot sim({"--nodes", "2"}, "it's a $(touch PWNED) `dir`; x");
+    EXPECT_EQ(GetClusterNodeState(), 1);
+    int status = -1;
+    EXPECT_EQ(GetNodeStatus("node1", 1, &status), 1);
+    EXPECT_EQ(status, 1);
+    int result = -1;
+    std::vector<Rsrc> remote = children("node1", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(remote.front(), (Rsrc{11, "node1.nafo0", "nafo0"}));
+    std::vector<Rsrc> local = children(local_node(), &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(local.front(), (Rsrc{11, local_node() + ".nafo0", "nafo0"}));
+    EXPECT_EQ(sim.calls("waitcap").at(0).argv.at(2), sim.path(kMembview));
+    EXPECT_FALSE(std::filesystem::exists("PWNED"));
+    EXPECT_FALSE(sim.exists("/PWNED"));
+}
+
+}  // namespace

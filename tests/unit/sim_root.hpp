@@ -158,9 +158,12 @@ class SimRoot {
 public:
     // Generates a cluster with the generator's command-line arguments.
     explicit SimRoot(std::initializer_list<std::string> args = {}) : SimRoot(std::vector<std::string>(args)) {}
-    explicit SimRoot(const std::vector<std::string> &args) {
+    // With a subdirectory, the cluster root is that directory of the
+    // temporary tree (a root path holding blanks, quotes or "$(...)").
+    explicit SimRoot(const std::vector<std::string> &args, const std::string &subdir = {})
+        : root_(subdir.empty() ? tree_.root() : tree_.root() + "/" + subdir) {
         std::string line = "python3 " + shell_quote(std::string(ORVADM_SOURCE_DIR) + "/sim/gencluster.py") +
-                           " --root " + shell_quote(tree_.root());
+                           " --root " + shell_quote(root_);
         for (const std::string &a : args) line += " " + shell_quote(a);
         line += " >/dev/null";
         if (!run_status(line).succeeded()) ADD_FAILURE() << "gencluster failed: " << line;
@@ -168,8 +171,8 @@ public:
         old_path_ = path != nullptr ? path : "/usr/bin:/bin";
         const char *root = std::getenv("ORVADM_ROOT");
         if (root != nullptr) old_root_ = root;
-        ::setenv("ORVADM_ROOT", tree_.root().c_str(), 1);
-        ::setenv("PATH", (tree_.root() + "/sim/bin:" + old_path_).c_str(), 1);
+        ::setenv("ORVADM_ROOT", root_.c_str(), 1);
+        ::setenv("PATH", (root_ + "/sim/bin:" + old_path_).c_str(), 1);
     }
     SimRoot(const SimRoot &) = delete;
     SimRoot &operator=(const SimRoot &) = delete;
@@ -179,13 +182,15 @@ public:
         else ::unsetenv("ORVADM_ROOT");
     }
 
-    const std::string &root() const { return tree_.root(); }
+    const std::string &root() const { return root_; }
     // The full path of a fixed path under the root.
-    std::string path(std::string_view fixed) const { return tree_.root() + std::string(fixed); }
+    std::string path(std::string_view fixed) const { return root_ + std::string(fixed); }
 
     // Writes a file at a fixed path under the root.
     void write(std::string_view fixed, std::string_view content) const {
-        tree_.write(std::string(fixed.substr(fixed.starts_with('/') ? 1 : 0)), content);
+        std::string relative = root_.substr(tree_.root().size()) + "/" + std::string(fixed);
+        while (relative.starts_with('/')) relative.erase(0, 1);
+        tree_.write(relative, content);
     }
     // Writes what a fake command keeps for a node: file is "<key>.out",
     // "<key>.rc", "<key>.hang", ... (see sim/README.md). Plain node names only.
@@ -250,6 +255,7 @@ public:
 
 private:
     TempTree tree_;
+    std::string root_;
     std::string old_path_;
     std::optional<std::string> old_root_;
 };
