@@ -32,7 +32,8 @@ private:
 
 // The member ids of a membership list line, as "membership: %d %d %d %d"
 // reads them: at most four, stopping at the first text that is no number.
-// Nothing when the line is not a membership list (or is the unknown form).
+// Read wide, so that a number beyond int equals no node id instead of
+// wrapping onto one. Nothing when the line is not a membership list (or is the unknown form).
 std::optional<std::vector<long long>> membership_ids(std::string_view line);
 
 // ---- Adapter monitor list report ------------------------------------------
