@@ -710,6 +710,41 @@ def apply_data_service_options(shape, a):
 
 
 # ---------------------------------------------------------------------------
+# Events: what the event decoder's port rules read. The plain linkscan
+# report above already has the forms they use (adapter lines "vlk: sci #N:
+# ...; switch_id# S; port_id# P;" and each switch's port lines "vlk:
+# port_id# P: host_name = HOST;"). Node key "linkscan_lines": lines added
+# at the end of the node's plain report, for odd forms (an adapter line
+# without a port field, switches numbered 10 and up, hostile text). Option
+# --linkscan-line NODE=LINE (repeatable).
+
+NODE_DEFAULTS.update({"linkscan_lines": []})
+
+
+@section
+def linkscan_event_lines(root, s):
+    for node in s["nodes"]:
+        if not node["linkscan_lines"]:
+            continue
+        kept = fakecmd.read_kept(os.path.join(fakecmd.node_dir(root, node["name"]),
+                                              fakecmd.arg_key("linkscan", []) + ".out"), b"")
+        extra = lines(*node["linkscan_lines"]).encode("utf-8", "surrogateescape")
+        node_output(root, node["name"], "linkscan", [], out=kept + extra)
+
+
+def add_event_options(p):
+    p.add_argument("--linkscan-line", action="append", default=[], metavar="NODE=LINE",
+                   help="a line added to the node's plain linkscan report (repeatable)")
+
+
+def apply_event_options(shape, a):
+    for text in a.linkscan_line:
+        node, value = per_node(text)
+        n = find_node(shape, node)
+        n["linkscan_lines"] = list(n.get("linkscan_lines", [])) + [value]
+
+
+# ---------------------------------------------------------------------------
 
 def install_commands(root):
     lib = os.path.join(root, "sim", "lib")
@@ -809,11 +844,13 @@ def build_parser():
 def add_extension_options(p):
     add_network_options(p)
     add_data_service_options(p)
+    add_event_options(p)
 
 
 def apply_extension_options(shape, a):
     apply_network_options(shape, a)
     apply_data_service_options(shape, a)
+    apply_event_options(shape, a)
 
 
 def find_node(shape, key):

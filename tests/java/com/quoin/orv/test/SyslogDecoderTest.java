@@ -201,6 +201,37 @@ class SyslogDecoderTest {
     }
 
     @Test
+    void portsOnlyUnderTheirOwnSwitchAndOnlyWithAPortField() {
+        List<String> args = new ArrayList<>(List.of("--nodes", "2", "--no-switches"));
+        for (String line : List.of("vlk: Switch_id# 12: ports 8;", "vlk: port_id# 4: host_name = node1; active",
+                "vlk: Switch_id# 1: ports 8;", "vlk: Switch_id# 2: ports 8;", "vlk: port_id# 5: host_name = node1; x",
+                "vlk: sci #5: adapter; id 5; ok; switch_id# 5; no port", "vlk: sci #6: adapter; switch_id# 6",
+                "vlk: sci #6: adapter; id 6; ok; switch_id# 6; port_id# 9; end")) {
+            args.add("--linkscan-line");
+            args.add("@local=" + line);
+        }
+        SimCluster odd = SimCluster.generate(args.toArray(new String[0]));
+        odd.write(MAP_PATH, map);
+        odd.use();
+        manager.freeSyslogRE();
+        assertEquals(0, manager.initSyslogRE());
+        String received = "------" + MONITOR + ".5010 received\n";
+        Object[][] cases = {
+            {"ID[" + MONITOR + ".5010]: 12 m 1", "12.4", received},
+            {"ID[" + MONITOR + ".5010]: 2 m 1", "2.5", received},
+            {"ID[" + MONITOR + ".5010]: 1 m 1", null, received + NO_PORT},  // switch 1 has no port lines
+            {"ID[" + VLKD + ".1051]: 5 m", null, NO_PORT},                 // a switch but no port field
+            {"ID[" + VLKD + ".1051]: 6 m", "6.9", ""},                     // the first line that has both
+        };
+        for (Object[] c : cases) {
+            SyslogEvent e = new SyslogEvent();
+            String out = TestEnv.captureStdout(() -> assertEquals(c[1] == null ? -1 : 0, manager.decodeSyslog((String) c[0], e)));
+            assertEquals(c[2], out, (String) c[0]);
+            assertEquals(c[1], e.resourceName, (String) c[0]);
+        }
+    }
+
+    @Test
     void nullArgumentsAnswerMinusOne() {
         SyslogEvent e = new SyslogEvent();
         assertEquals(-1, manager.decodeSyslog(null, e));
