@@ -16,7 +16,7 @@ std::string plain_line() { return command() + " 2>/dev/null"; }
 
 std::string link_status_line(std::string_view remote_host) {
     std::string scan = remote_host.empty() ? command() + " -l"
-                                           : remote_line("rsh", remote_host, command() + " -l");
+                                           : remote_line(paths::kRsh, remote_host, command() + " -l");
     return scan + " | cut -d';' -f4,5,7 2>/dev/null";
 }
 
