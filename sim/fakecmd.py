@@ -18,6 +18,7 @@ arguments (see arg_key):
     <key>.err   bytes written to standard error
     <key>.rc    exit status (decimal; 0 when missing)
     <key>.hang  sleep this many seconds first (a command that hangs)
+    <key>.fault how the run misbehaves around its output (see "Faults")
 """
 
 import json
@@ -130,10 +131,13 @@ def kept_output(cmd, args):
         except ValueError:
             seconds = 3600.0
         time.sleep(seconds)
+    fault = read_fault(base)
+    flood(fault.get("before"))
     out = read_kept(base + ".out")
     if out:
         sys.stdout.buffer.write(out)
         sys.stdout.buffer.flush()
+    misbehave(fault)
     err = read_kept(base + ".err")
     if err:
         sys.stderr.buffer.write(err)
@@ -269,6 +273,78 @@ def rcp(cmd, args):
             sys.stderr.write("rcp: %s: %s\n" % (source, e.strerror))
             rc = 1
     return rc
+
+
+# ---------------------------------------------------------------------------
+# Faults: a run that misbehaves around its kept output.
+#
+# ROOT/sim/nodes/<node>/<key>.fault holds a JSON object; every member is
+# optional and they act in this order:
+#   "before": {"text": T, "bytes": N}  T repeated up to N bytes, before the
+#             kept output (T without a newline makes one endless line; the
+#             size bounds it, as a real stream would block the reader)
+#   "after":  the same, after the kept output
+#   "close":  true: standard output is closed, the run goes on
+#   "linger": seconds to sleep after that, with the output closed or open
+#   "signal": a name ("KILL", "SEGV", "TERM", ...) or number: the run then
+#             kills itself with it (no core file is written)
+# A file that is not a JSON object is no fault.
+
+def read_fault(base):
+    raw = read_kept(base + ".fault")
+    if raw is None:
+        return {}
+    try:
+        fault = json.loads(raw.decode("utf-8", "replace"))
+    except ValueError:
+        return {}
+    return fault if isinstance(fault, dict) else {}
+
+
+def flood(spec):
+    """Writes spec["text"] repeated up to spec["bytes"] bytes to standard
+    output, in blocks, so the fake holds little of it at any time."""
+    if not isinstance(spec, dict):
+        return
+    text = str(spec.get("text", "x")).encode("utf-8", "surrogateescape") or b"x"
+    left = int(spec.get("bytes", 0))
+    block = text * max(1, 65536 // len(text))
+    try:
+        while left > 0:
+            piece = block[:left]
+            sys.stdout.buffer.write(piece)
+            left -= len(piece)
+        sys.stdout.buffer.flush()
+    except BrokenPipeError:
+        pass
+
+
+def misbehave(fault):
+    if not fault:
+        return
+    flood(fault.get("after"))
+    if fault.get("close"):
+        sys.stdout.flush()
+        # /dev/null in place of the pipe: the reader sees the end of the
+        # output while this run goes on.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1)
+        os.close(devnull)
+    linger = fault.get("linger")
+    if linger:
+        time.sleep(float(linger))
+    sig = fault.get("signal")
+    if sig is not None:
+        import resource
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        if isinstance(sig, str):
+            sig = getattr(signal, "SIG" + sig.upper().replace("SIG", "", 1))
+        sys.stdout.flush()
+        sys.stderr.flush()
+        signal.signal(sig, signal.SIG_DFL)
+        os.kill(os.getpid(), sig)
+        time.sleep(60)   # a signal that does not end the run: end it here
+        os._exit(1)
 
 
 def main(argv):

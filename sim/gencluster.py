@@ -745,6 +745,44 @@ def apply_event_options(shape, a):
 
 
 # ---------------------------------------------------------------------------
+# Faults: fake command runs that misbehave around their output (hang for a
+# while, die by a signal, close their output early, flood it; see "Faults"
+# in fakecmd.py). Node key "faults": {RUN: FAULT}, RUN the command and its
+# arguments as the library runs it ("membview", "afgstat -l", "linkscan
+# -l"), FAULT the JSON object that fakecmd.py reads from <key>.fault.
+# Option --fault NODE=RUN=JSON (repeatable).
+
+NODE_DEFAULTS.update({"faults": {}})
+
+
+def run_key(run):
+    words = run.split()
+    return fakecmd.arg_key(words[0], words[1:])
+
+
+@section
+def fault_files(root, s):
+    for node in s["nodes"]:
+        for run, fault in sorted(node["faults"].items()):
+            node_file(root, node["name"], run_key(run) + ".fault", json.dumps(fault, sort_keys=True) + "\n")
+
+
+def add_fault_options(p):
+    p.add_argument("--fault", action="append", default=[], metavar="NODE=RUN=JSON",
+                   help="a fault of one fake command run on the node (repeatable)")
+
+
+def apply_fault_options(shape, a):
+    for text in a.fault:
+        node, value = per_node(text)
+        run, sep, fault = value.partition("=")
+        if not sep or not run.split():
+            raise SystemExit("gencluster: expected NODE=RUN=JSON, got %r" % text)
+        n = find_node(shape, node)
+        n["faults"] = dict(n.get("faults", {}), **{run: json.loads(fault)})
+
+
+# ---------------------------------------------------------------------------
 
 def install_commands(root):
     lib = os.path.join(root, "sim", "lib")
@@ -845,12 +883,14 @@ def add_extension_options(p):
     add_network_options(p)
     add_data_service_options(p)
     add_event_options(p)
+    add_fault_options(p)
 
 
 def apply_extension_options(shape, a):
     apply_network_options(shape, a)
     apply_data_service_options(shape, a)
     apply_event_options(shape, a)
+    apply_fault_options(shape, a)
 
 
 def find_node(shape, key):
