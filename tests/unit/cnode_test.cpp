@@ -465,6 +465,10 @@ TEST(CnodeChildren, ConfigurationGapsAndMonitorFailures) {
         {"host-name key missing before the node", {"--nodes", "3", "--no-hostname", "node1"}, nullptr, nullptr,
          false, "", 1, {{11, me + ".nafo0", "nafo0"}, {12, me + ".scid0", "scid0"}, {12, me + ".scid1", "scid1"}}},
         {"monitor missing", {}, nullptr, nullptr, true, "", 0, {}},
+        // The tail of a long line is dropped, never read as a group line.
+        {"long report line", {}, nullptr, nullptr, false, "g1 " + std::string(2000, 'x') + " tail\ng2 y\n", 1,
+         {{11, me + ".g1", "g1"}, {11, me + ".g2", "g2"}, {12, me + ".scid0", "scid0"},
+          {12, me + ".scid1", "scid1"}}},
         {"header word, blank-led and empty lines", {}, nullptr, nullptr, false,
          "bkggrp x\n\n  indented\ng1 a\ng2\tb\n", 1,
          {{11, me + ".g1", "g1"}, {11, me + ".g2", "g2"}, {12, me + ".scid0", "scid0"},
@@ -482,6 +486,15 @@ TEST(CnodeChildren, ConfigurationGapsAndMonitorFailures) {
             EXPECT_EQ(got, c.want) << c.what;
         }
     }
+}
+
+TEST(CnodeChildren, AMonitorThatIsNotExecutableIsNotRun) {
+    SimRoot sim;
+    sim.make_unexecutable(kAfgstat);
+    int result = -1;
+    children(local_node(), &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(sim.calls().empty());
 }
 
 TEST(CnodeChildren, AHostNameKeyMissingAtTheNodesOwnPositionFailsTheLocalNode) {
