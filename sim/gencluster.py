@@ -641,6 +641,53 @@ def hadsconf_files(root, s):
         write(root, path, lines(*text))
 
 
+# Instance states. Instance key "state": "up" (default), "down", "unknown",
+# or for the database kinds a list of lines for instquery to print and for
+# the process monitor's kinds an exit status. Logical host key "nfs_status":
+# the first line of its NFS status file on the node that masters it ("OK" by
+# default; None: no file; a list: the file's lines).
+COMMANDS.update({"instquery": ["/opt/QTRXcluster/bin/instquery"], "procwatch": ["/opt/QTRXcluster/bin/procwatch"]})
+NFS_STATUS_DIR = "/var/opt/QTRXcluster/fm/fmstatus/nfs/"
+
+
+@section
+def instance_state_outputs(root, s):
+    """instquery -h LH -i INST -s KIND on this node for each database
+    instance, procwatch -q INST -h NODE for every other row-based or
+    file-based instance and every node that may master it."""
+    for inst in s["instances"]:
+        kind = ds_type(inst["ds"])
+        state = inst.get("state", "up")
+        if kind in DBMS_KEYS:
+            if isinstance(state, list):
+                text = lines(*state)
+            else:
+                word = {"up": "ONLINE", "down": "OFFLINE"}.get(state, "UNKNOWN")
+                text = lines("%s %s %s" % (kind.lower(), inst["name"], word))
+            node_output(root, s["local"], "instquery", ["-h", inst["lh"], "-i", inst["name"], "-s", kind.lower()],
+                        out=text, rc=0)
+        elif kind is not None and kind != "NFS":
+            rc = {"up": 0, "down": 1, "unknown": 2}.get(state, state)
+            for node in s["nodes"]:
+                node_output(root, s["local"], "procwatch", ["-q", inst["name"], "-h", node["name"]],
+                            out="procwatch: %s\n" % inst["name"], rc=int(rc))
+
+
+@section
+def nfs_status_files(root, s):
+    """The NFS fault monitor's status file of each logical host, on the node
+    that masters it; and the temporary directory under the root."""
+    os.makedirs(os.path.join(root, "tmp"), exist_ok=True)
+    for lh in s["logical_hosts"]:
+        master = lh_master(s, lh)
+        status = lh.get("nfs_status", "OK")
+        if master is False or master == "" or status is None:
+            continue
+        text = lines(*status) if isinstance(status, list) else lines(status)
+        if master in {n["name"] for n in s["nodes"]}:
+            node_copy(root, s, master, NFS_STATUS_DIR + lh["name"] + "/status", text)
+
+
 def normalize_data_services(s):
     for lh in s["logical_hosts"]:
         for k, v in LH_DS_DEFAULTS.items():
@@ -678,6 +725,10 @@ def add_data_service_options(p):
     p.add_argument("--lh-nfs", action="append", default=[], metavar="LH", help="the logical host carries NFS")
     p.add_argument("--ds-state", action="append", default=[], metavar="DS=on|off|none|FLAG",
                    help="the DS_STATE row of a data service")
+    p.add_argument("--inst-state", action="append", default=[], metavar="INST=up|down|unknown",
+                   help="what the status commands report for an instance")
+    p.add_argument("--nfs-status", action="append", default=[], metavar="LH=TEXT|none",
+                   help="the first line of the logical host's NFS status file")
 
 
 def apply_data_service_options(shape, a):
@@ -699,6 +750,14 @@ def apply_data_service_options(shape, a):
         find_lhost(shape, name)["master"] = value
     for name in a.lh_nfs:
         find_lhost(shape, name)["nfs"] = True
+    for text in a.inst_state:
+        name, value = per_node(text)
+        for inst in shape.get("instances", []):
+            if inst["name"] == name:
+                inst["state"] = value
+    for text in a.nfs_status:
+        name, value = per_node(text)
+        find_lhost(shape, name)["nfs_status"] = None if value == "none" else value
     for text in a.ds_state:
         name, value = per_node(text)
         for ds in shape["data_services"]:

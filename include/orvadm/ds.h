@@ -183,6 +183,62 @@ ORVADM_API int glue_get_ds_state(const char *ds, orvadm_state_t **state);
  * constant text. kind is not looked at. */
 ORVADM_API const char *get_i18n_state_str(int kind, int code);
 
+/* ---- Data-service properties and children ------------------------------- */
+
+/* The 26 registration properties of a data service (any name get_ds_type
+ * classifies) from its six rows; 0 when any row is missing. */
+ORVADM_API int glue_get_ds_prop(const char *ds, orvadm_prop_t ***props);
+/* All instances of the data service (glue_get_lh_dsi without a logical
+ * host). */
+ORVADM_API int glue_get_ds_children(const char *ds, orvadm_rsrc_t ***list);
+/* 1 with a new label when the child (type 3, by its full name) is an
+ * instance of the data service, else 0. */
+ORVADM_API int glue_is_ds_child(const char *ds, int child_type, const char *child_name, char **label);
+
+/* ---- Instance properties --------------------------------------------------- */
+
+/* The properties of an instance (by its full name), followed by the name
+ * its data service is registered under (id 7). */
+ORVADM_API int glue_get_dsi_prop(const char *full, orvadm_prop_t ***props);
+/* The properties of one kind: database (kind 0 Oracle, 1 Sybase, 2
+ * Informix; the kind alone chooses the row key and table), news, web, DNS,
+ * mail, file-based, NFS (none). inst is the instance name. */
+ORVADM_API int get_dbms_prop(const char *inst, int kind, const char *key, orvadm_prop_t ***props);
+ORVADM_API int get_news_prop(const char *inst, orvadm_prop_t ***props);
+ORVADM_API int get_http_prop(const char *inst, orvadm_prop_t ***props);
+ORVADM_API int get_dns_prop(const char *inst, orvadm_prop_t ***props);
+ORVADM_API int get_mail_prop(const char *inst, orvadm_prop_t ***props);
+ORVADM_API int get_dsi_conf_prop(const char *type, const char *inst, orvadm_prop_t ***props);
+ORVADM_API int get_nfs_prop(const char *inst, orvadm_prop_t ***props);
+/* An instance has no children: always 0. */
+ORVADM_API int glue_is_dsi_child(const char *full, int child_type, const char *child_name, char **label);
+
+/* ---- Instance state ------------------------------------------------------- */
+
+/* The state of an instance (by its full name). Returns 1 with a new record
+ * (code 6 "Unknown" for every difficulty in finding the state), 0 only for
+ * a name that does not split or classify, or when memory runs out. */
+ORVADM_API int glue_get_dsi_state(const char *full, orvadm_state_t **state);
+
+/* The kinds' state queries; each allocates the record. */
+ORVADM_API int get_dbms_inst_state(const char *inst, const char *type, const char *lh, orvadm_state_t **state);
+ORVADM_API int get_other_inst_state(const char *inst, const char *lh, const char *ds, orvadm_state_t **state);
+ORVADM_API int get_nfs_state(const char *lh, orvadm_state_t **state);
+
+/* Fills rec: code 6 "Unknown" when ds_code is 6 or text is null, code 2
+ * "Down" when ds_code is 2, else code and a copy of text. 0 without a record
+ * or when the copy cannot be made. */
+ORVADM_API int init_state(int ds_code, int code, const char *text, orvadm_state_t *rec);
+/* Maps an NFS status text ("OK", "NOTOK", ignoring case) to rec. */
+ORVADM_API int create_nfs_state(const char *text, orvadm_state_t *rec);
+
+/* Room of the buffer of get_ip_addr. */
+#define ORVADM_IP_ADDR_MAX 27
+/* Copies "cluster.node.<id>.hahost" into buf (ORVADM_IP_ADDR_MAX bytes).
+ * Returns 0 for a null handle or buffer, a negative id, a missing key, or
+ * an address that does not fit (never a shortened address). */
+ORVADM_API int get_ip_addr(cdb_handle_t *cdb, int id, char *buf);
+
 /* ---- Logical host helpers ------------------------------------------------ */
 
 /* The IP address (field 3 of the first "LOGIP" row whose field 4 is name)

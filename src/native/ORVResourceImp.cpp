@@ -18,6 +18,18 @@ constexpr DispatchTables make_tables() {
     // default child-type provider.
     for (int type : {ORVADM_TYPE_DS, ORVADM_TYPE_DS_INSTANCE, ORVADM_TYPE_GENERIC_9, ORVADM_TYPE_GENERIC_13}) {
         t.child_types[type] = orvadm_get_child_types;
+        t.state[type] = orvadm_get_state;
+        t.props[type] = orvadm_get_props;
+        t.children[type] = orvadm_get_children;
+        t.primaries[type] = orvadm_get_primaries;
+        t.current_primary[type] = orvadm_get_current_primary;
+        t.poss_mastered[type] = orvadm_get_poss_mastered;
+        t.affiliates[type] = orvadm_get_affiliates;
+        t.is_child[type] = orvadm_is_child;
+    }
+    // The types without an is-child test of their own take the generic one.
+    for (int type : {ORVADM_TYPE_CNODE, ORVADM_TYPE_TRANSPORT, ORVADM_TYPE_PRIVATE_NC, ORVADM_TYPE_ENDPOINT}) {
+        t.is_child[type] = orvadm_is_child;
     }
 #define ORV_FILL_SLOTS(type, prefix)                                       \
     t.state[type] = orvadm_get_##prefix##_state;                           \

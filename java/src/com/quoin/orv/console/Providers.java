@@ -17,8 +17,6 @@ public final class Providers {
     private static final Set<Query> ALL = EnumSet.allOf(Query.class);
     private static final Set<Query> ALL_BUT_IS_CHILD = EnumSet.complementOf(EnumSet.of(Query.IS_CHILD));
 
-    private static final Set<Query> CHILD_TYPES_ONLY = EnumSet.of(Query.CHILD_TYPES);
-
     private static final Map<Integer, Set<Query>> ANSWERED = Map.ofEntries(
             Map.entry(1, ALL),
             Map.entry(4, ALL),
@@ -34,12 +32,12 @@ public final class Providers {
             Map.entry(14, ALL_BUT_IS_CHILD),
             Map.entry(15, ALL),
             Map.entry(16, ALL),
-            // Data services, instances and kinds 9 and 13: the default child
-            // types until the generic data-service handlers answer the rest.
-            Map.entry(2, CHILD_TYPES_ONLY),
-            Map.entry(3, CHILD_TYPES_ONLY),
-            Map.entry(9, CHILD_TYPES_ONLY),
-            Map.entry(13, CHILD_TYPES_ONLY));
+            // Data services, instances and kinds 9 and 13: the generic
+            // data-service handlers.
+            Map.entry(2, ALL),
+            Map.entry(3, ALL),
+            Map.entry(9, ALL),
+            Map.entry(13, ALL));
 
     /** With {@code all}, every type answers every query (to see what fails). */
     public static boolean answers(int type, Query query, boolean all) {
