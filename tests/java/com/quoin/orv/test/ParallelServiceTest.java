@@ -140,4 +140,15 @@ class ParallelServiceTest {
         assertEquals(FAILED, NetSim.isChild(REPLICA, name, REPLICA, name));
         assertEquals(List.of(), sim.runs());
     }
+
+    @Test
+    void aMissingOrFailingCheckCommandDecidesNothing() {
+        NetSim bare = withMask("5").use();
+        bare.cluster.delete("opt/QTRXcluster/bin/pgauge1");
+        bare.cluster.nodeOutput("alpha", "pgauge2-e.out", "db: up\n");
+        bare.cluster.nodeOutput("alpha", "pgauge2-e.rc", "3\n");
+        assertEquals(List.of("=1", "setState(6|)"), NetSim.state(REPLICA, bare.name("@local.OPS")));
+        // The exit status is not looked at.
+        assertEquals(List.of("=1", "setState(1|Up)"), NetSim.state(REPLICA, "alpha.Sybase"));
+    }
 }

@@ -133,4 +133,24 @@ class PrivateNetworkTest {
         assertEquals(FAILED, NetSim.isChild(PRIVATE, name, 16, name + ".x"));
         assertEquals(List.of(), sim.runs());
     }
+
+    @Test
+    void aMissingStatusCommandLeavesEveryControllerUnknown() {
+        NetSim bare = NetSim.shape(SHAPE).use();
+        bare.cluster.delete("opt/QTRXcluster/bin/membview");
+        for (String name : List.of("@local.scid0", "alpha.scid1", "gamma.scid0")) {
+            assertEquals(List.of("=1", "setState(6|Unknown)"), NetSim.state(PRIVATE, bare.name(name)), name);
+        }
+        assertEquals(List.of(), bare.remoteHosts());
+        assertEquals(List.of("=1", "setProperty(4|10.0.0.2)"), NetSim.props(PRIVATE, "alpha.scid1"));
+    }
+
+    @Test
+    void aStatusCommandThatPrintsNothingOnTheMemberGivesUnknown() {
+        NetSim quiet = NetSim.shape(SHAPE).use();
+        quiet.cluster.nodeOutput("alpha", "membview.out", "");
+        quiet.cluster.nodeOutput("alpha", "membview.rc", "1\n");
+        assertEquals(List.of("=1", "setState(6|Unknown)"), NetSim.state(PRIVATE, "alpha.scid0"));
+        assertEquals(List.of("alpha-priv"), quiet.remoteHosts());
+    }
 }

@@ -215,4 +215,16 @@ class PublicNetworkTest {
         assertEquals(FAILED, NetSim.isChild(ADAPTER, name, ADAPTER, name + ".x"));
         assertEquals(List.of(), sim.runs());
     }
+
+    @Test
+    void aMissingMonitorFailsTheReportsButNotTheAdapterList() {
+        NetSim bare = NetSim.shape(SHAPE).use();
+        bare.cluster.delete("opt/QTRXafg/bin/afgstat");
+        assertEquals(FAILED, NetSim.state(GROUP, bare.name("@local.ok")));
+        assertEquals(FAILED, NetSim.props(GROUP, bare.name("@local.ok")));
+        assertEquals(FAILED, NetSim.state(ADAPTER, bare.name("@local.ok.hme0")));
+        assertEquals(3, NetSim.children(GROUP, bare.name("@local.ok")).size());
+        // A non-member's group is still answered without the monitor.
+        assertEquals(List.of("=1", "setState(6|NOT MONITORING)"), NetSim.state(GROUP, "gamma.nafo0"));
+    }
 }

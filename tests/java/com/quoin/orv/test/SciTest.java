@@ -173,4 +173,14 @@ class SciTest {
         assertEquals(FAILED, NetSim.isChild(SWITCH, "0", PORT, "0.1"));
         assertEquals(List.of(), sim.runs());
     }
+
+    @Test
+    void aMissingStatusCommandLeavesPortsUnknownWithoutAHost() {
+        NetSim bare = NetSim.shape(SHAPE).use();
+        bare.cluster.delete("opt/QTRXvlk/bin/linkscan");
+        assertEquals(List.of("=1", "setState(6|SCI port status unknown)"), NetSim.state(PORT, "0.0"));
+        // Members are still asked through the remote shell; gamma is not.
+        assertEquals(List.of("alpha-priv", "beta-priv"), bare.remoteHosts());
+        assertEquals(List.of("=1", "setProperty(6|)"), NetSim.props(PORT, "0.1"));
+    }
 }
