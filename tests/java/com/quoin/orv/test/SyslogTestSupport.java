@@ -111,6 +111,7 @@ final class SyslogTestSupport {
         Variant() {
             try {
                 Path copy = Files.createTempFile("orvadm-event-variant", ".so");
+                copy.toFile().deleteOnExit();
                 Files.copy(Path.of(System.getProperty("orvadm.library")), copy, StandardCopyOption.REPLACE_EXISTING);
                 System.setProperty("orvadm.syslog.variant", copy.toString());
                 URL dir = compiled().toUri().toURL();
