@@ -8,9 +8,6 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -21,7 +18,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * bridge: one replica per configured node, each asked with the kind's check
  * command on its node through the remote shell when it is a member.
  */
-class ParallelServiceTest {
+class ParallelServiceTest extends NetSuite {
     static final int SERVICE = 4;
     static final int REPLICA = 15;
 
@@ -35,25 +32,13 @@ class ParallelServiceTest {
          {"name": "delta", "pdb_lines": ["db: down", "db: up"]},
          {"name": "eps", "member": false, "hostname_key": false}]""";
 
-    static NetSim sim;
-
     static NetSim withMask(String mask) {
         return NetSim.shape("{\"pdbapps\": " + mask + ", \"nodes\": " + NODES + "}");
     }
 
-    @BeforeAll
-    static void generate() {
-        sim = withMask("5");
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
+    @Override
+    NetSim generate() {
+        return withMask("5");
     }
 
     static List<String> replicas(String kind) {

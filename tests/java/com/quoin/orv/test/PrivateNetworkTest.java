@@ -9,9 +9,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -22,7 +19,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * interconnect lines of the node status command on the node itself, asked
  * only of members, and the private host address of the interface.
  */
-class PrivateNetworkTest {
+class PrivateNetworkTest extends NetSuite {
     static final int PRIVATE = 12;
     static final String HOSTILE_HAHOST = "eps;touch${IFS}PWNED";
 
@@ -38,21 +35,9 @@ class PrivateNetworkTest {
           {"name": "gamma", "member": false}
         ]}""";
 
-    static NetSim sim;
-
-    @BeforeAll
-    static void generate() {
-        sim = NetSim.shape(SHAPE);
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
+    @Override
+    NetSim generate() {
+        return NetSim.shape(SHAPE);
     }
 
     static Stream<Arguments> states() {

@@ -11,9 +11,6 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -24,7 +21,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * bridge: the monitor's group report on this node for members, the
  * monitor's configuration file of each node through the remote shell.
  */
-class PublicNetworkTest {
+class PublicNetworkTest extends NetSuite {
     static final int GROUP = 11;
     static final int ADAPTER = 16;
     static final String HOSTILE = "g;touch${IFS}PWNED";
@@ -47,21 +44,9 @@ class PublicNetworkTest {
           {"name": "gamma", "member": false, "afg": ["nafo0"]}
         ]}""";
 
-    static NetSim sim;
-
-    @BeforeAll
-    static void generate() {
-        sim = NetSim.shape(SHAPE);
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
+    @Override
+    NetSim generate() {
+        return NetSim.shape(SHAPE);
     }
 
     static Stream<Arguments> groupStates() {

@@ -10,9 +10,6 @@ import java.nio.file.Files;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -23,7 +20,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * from this node's /etc/vlk.config, link states from the status command on
  * each member, attached hosts from this node's reports.
  */
-class SciTest {
+class SciTest extends NetSuite {
     static final int SWITCH = 7;
     static final int PORT = 14;
 
@@ -36,21 +33,9 @@ class SciTest {
           {"name": "beta", "links": ["DOWN", "UP"]}
         ]}""";
 
-    static NetSim sim;
-
-    @BeforeAll
-    static void generate() {
-        sim = NetSim.shape(SHAPE);
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
+    @Override
+    NetSim generate() {
+        return NetSim.shape(SHAPE);
     }
 
     @Test

@@ -5,9 +5,6 @@ import static com.quoin.orv.test.NetSim.NOTHING;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.util.List;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -15,7 +12,7 @@ import org.junit.jupiter.api.Test;
  * 10) through the bridge: always up, one access per configured node, and
  * nothing run.
  */
-class VolumeManagerTest {
+class VolumeManagerTest extends NetSuite {
     static final int CVM = 8;
     static final int ACCESS = 10;
 
@@ -24,21 +21,9 @@ class VolumeManagerTest {
           {"name": "@local"}, {"name": "alpha"}, {"name": "gamma", "hostname_key": false},
           {"name": "beta", "member": false}]}""";
 
-    static NetSim sim;
-
-    @BeforeAll
-    static void generate() {
-        sim = NetSim.shape(SHAPE);
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
+    @Override
+    NetSim generate() {
+        return NetSim.shape(SHAPE);
     }
 
     @Test
