@@ -8,13 +8,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${ORVADM_BUILD_DIR:-$here/build}
 
 "$here/scripts/install-deps.sh"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" -j "$(nproc)" --target orvadm java_classes >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Build quietly; on failure show what the build said.
+{
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$build" -j "$(nproc)" --target orvadm java_classes
+} >"$log" 2>&1 || { cat "$log" >&2; echo "run-demo: the build failed" >&2; exit 1; }
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/orvadm-demo.XXXXXX")
-trap 'rm -rf "$root"' EXIT
+trap 'rm -rf "$root" "$log"' EXIT
 python3 "$here/sim/gencluster.py" --root "$root" --shape "$here/sim/demo.json" >&2
 
 export ORVADM_ROOT=$root
