@@ -30,12 +30,7 @@ inline jstring new_string(JNIEnv *env, std::string_view text) {
 // never reaches the JVM and becomes the failure result -1.
 template <typename Body>
 jint guarded(const char *module, Body &&body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        orv::jni::report_internal_error(module);
-        return -1;
-    }
+    return orv::jni::guarded(module, static_cast<Body &&>(body), -1);
 }
 
 }  // namespace orv::event

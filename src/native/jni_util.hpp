@@ -78,14 +78,15 @@ void report_internal_error(const char *module);
 namespace orv::jni {
 
 // Runs the body of a native method; a C++ exception (memory exhausted) must
-// never unwind into the JVM, so it becomes the failure result.
+// never unwind into the JVM, so it becomes the method's failure result (0
+// for the resource queries, -1 for the event methods).
 template <typename Body>
-jint guarded(const char *module, Body &&body) noexcept {
+jint guarded(const char *module, Body &&body, jint failure = 0) noexcept {
     try {
         return body();
     } catch (...) {
         orv::jni::report_internal_error(module);
-        return 0;
+        return failure;
     }
 }
 

@@ -22,8 +22,8 @@ def declared(include_dir):
         text = header.read_text()
         text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
         text = re.sub(r"//[^\n]*", "", text)
-        text = re.sub(r"#define[^\n]*(\\\n[^\n]*)*", "", text)
-        for m in re.finditer(r"ORVADM_API\s+(?:extern\s+)?[^;()]*?\b([A-Za-z_]\w*)\s*(?:\(|\[)", text):
+        text = re.sub(r"#define(?:[^\n]*\\\n)*[^\n]*", "", text)
+        for m in re.finditer(r"ORVADM_API\s+(?:extern\s+)?[^;()]*?\b([A-Za-z_]\w*)\s*(?:\(|\[|;)", text):
             names.add(m.group(1))
         for m in re.finditer(r"ORVADM_DECLARE_PROVIDER\((\w+)\)", text):
             names.update(f"orvadm_get_{m.group(1)}_{op}" for op in PROVIDER_OPS)
