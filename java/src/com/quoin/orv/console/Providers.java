@@ -5,9 +5,9 @@ import java.util.Map;
 import java.util.Set;
 
 /**
- * Which queries the library answers for each resource type: the walk asks
- * only these, so the tree shows no failures for providers that have not
- * been built. Add a type's queries here when its provider lands.
+ * Which queries the walk asks of each resource type: every query of every
+ * type from 1 to 16, except the is-child query of the types whose is-child
+ * slot is the generic handler.
  */
 public final class Providers {
     private Providers() {}
@@ -21,7 +21,8 @@ public final class Providers {
             Map.entry(1, ALL),
             Map.entry(4, ALL),
             // Nodes, SCI switches, private controllers and SCI ports: their
-            // is-child query is the generic data-service handler's.
+            // is-child slot holds the generic handler, which finds no child of
+            // theirs, so the walk does not ask it (it would mark every child).
             Map.entry(5, ALL_BUT_IS_CHILD),
             Map.entry(6, ALL),
             Map.entry(7, ALL_BUT_IS_CHILD),
