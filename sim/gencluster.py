@@ -199,7 +199,7 @@ def ccd_rows(s):
     for ds in s["data_services"]:
         rows.append(("DS_INFO", ":".join([ds["name"], "1" if ds["monitor"] else "0", "",
                                           str(ds["version"]), ds["base"]])))
-    rows += data_service_rows(s)
+    rows = without_dropped_info(s, rows) + data_service_rows(s)
     for extra in s.get("ccd_extra", []):   # [key, value] pairs given verbatim
         rows.append((extra[0], extra[1]))
     return rows
@@ -560,6 +560,13 @@ def ds_registration_rows(ds):
     }
     wanted = ds["rows"] if ds["rows"] is not None else DS_REG_ROWS
     return [(key, ":".join(rows[key])) for key in DS_REG_ROWS if key in wanted and key != "DS_INFO"]
+
+
+def without_dropped_info(s, rows):
+    """The rows without the DS_INFO row of a data service whose "rows" leave
+    it out."""
+    dropped = {ds["name"] for ds in s["data_services"] if ds["rows"] is not None and "DS_INFO" not in ds["rows"]}
+    return [r for r in rows if not (r[0] == "DS_INFO" and r[1].split(":")[0] in dropped)]
 
 
 def data_service_rows(s):

@@ -51,18 +51,8 @@ class DataServiceStateTest {
         sim.use().clearLog();
     }
 
-    /** The query's result, its callbacks, and what the library printed. */
     static List<String> stateAndOutput(String name) {
-        ORVResource r = new ORVResource(DS, name);
-        int[] result = new int[1];
-        String printed = TestEnv.captureStdout(() -> result[0] = r.queryState());
-        List<String> out = new java.util.ArrayList<>(List.of("=" + result[0]));
-        out.addAll(r.calls());
-        for (String line : printed.split("\n")) {
-            if (!line.startsWith("ORV:: ORVResourceImp")) out.add(line.isEmpty() ? "" : "printed " + line);
-        }
-        out.removeIf(String::isEmpty);
-        return out;
+        return DsCalls.state(DS, name);
     }
 
     @Test
