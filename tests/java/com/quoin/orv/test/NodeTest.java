@@ -138,11 +138,16 @@ class NodeTest {
     }
 
     @Test
-    void noPrimariesNoAffiliates() {
+    void noPrimariesNoAffiliatesAndNothingIsItsChild() {
         threeNodes();
         ORVResource n = new ORVResource(NODE, "node1");
         assertEquals(1, n.queryPrimaries());
         assertEquals(1, n.queryAffiliates());
+        String out = TestEnv.captureStdout(() -> {
+            assertEquals(0, n.queryIsChild(11, "node1.nafo0"));
+            assertEquals(0, n.queryIsChild(12, "node1.scid0"));
+        });
+        assertEquals("", out, "a negative is-child answer prints nothing");
         assertEquals(List.of(), n.calls());
     }
 
