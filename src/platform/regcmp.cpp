@@ -277,7 +277,9 @@ public:
         }
     }
 
-    void emit(int n) {
+    // Emits node n; reversed: the items of every sequence in reverse order,
+    // without captures and without the end anchor.
+    void emit(int n, bool reversed) {
         const Node &node = nodes_[n];
         switch (node.kind) {
         case Node::kByte:
@@ -290,21 +292,29 @@ public:
             push(prog::kClass, 0, static_cast<std::uint16_t>(node.index));
             break;
         case Node::kEnd:
-            push(prog::kEnd);
+            if (!reversed) push(prog::kEnd);
             break;
         case Node::kSeq:
-            for (int k : node.kids) emit(k);
+            if (reversed) {
+                for (auto k = node.kids.rbegin(); k != node.kids.rend(); ++k) emit(*k, reversed);
+            } else {
+                for (int k : node.kids) emit(k, reversed);
+            }
             break;
-        case Node::kGroup:
-            if (node.index >= 0) push(prog::kSave, slot_of_[node.index]);
-            emit(node.kids[0]);
-            if (node.index >= 0) push(prog::kSave, static_cast<std::uint8_t>(slot_of_[node.index] + 1));
+        case Node::kGroup: {
+            bool save = node.index >= 0 && !reversed;
+            if (save) push(prog::kSave, slot_of_[node.index]);
+            emit(node.kids[0], reversed);
+            if (save) push(prog::kSave, static_cast<std::uint8_t>(slot_of_[node.index] + 1));
             break;
+        }
         case Node::kRepeat:
-            repeat(node);
+            repeat(node, reversed);
             break;
         }
     }
+
+    void match() { push(prog::kMatch); }
 
     std::vector<Inst> &code() { return code_; }
 
@@ -321,14 +331,14 @@ private:
     // repetition ends the same way. x{m,u}: m copies, then u-m optional
     // copies, each tried only after the one before it matched, all leaving
     // to the same end.
-    void repeat(const Node &node) {
+    void repeat(const Node &node, bool reversed) {
         int body = node.kids[0];
         if (node.max == kUnbounded) {
             std::size_t entry = 0;
             if (node.min == 0) entry = push(prog::kSplit);
-            for (int k = 1; k < node.min; ++k) emit(body);
+            for (int k = 1; k < node.min; ++k) emit(body, reversed);
             std::uint16_t loop = here();
-            emit(body);
+            emit(body, reversed);
             push(prog::kSplit, 0, loop, static_cast<std::uint16_t>(here() + 1));
             if (node.min == 0) {
                 code_[entry].x = static_cast<std::uint16_t>(entry + 1);
@@ -336,13 +346,13 @@ private:
             }
             return;
         }
-        for (int k = 0; k < node.min; ++k) emit(body);
+        for (int k = 0; k < node.min; ++k) emit(body, reversed);
         std::vector<std::size_t> exits;
         for (int k = node.min; k < node.max; ++k) {
             std::size_t s = push(prog::kSplit);
             code_[s].x = here();
             exits.push_back(s);
-            emit(body);
+            emit(body, reversed);
         }
         for (std::size_t s : exits) code_[s].y = here();
     }
@@ -407,6 +417,64 @@ void describe_start(const std::vector<Inst> &code, const std::vector<Class> &cla
     }
 }
 
+// Marks the instructions that more than one path reaches: the backtracker
+// needs to remember only those (every other instruction is reached through
+// its one predecessor, which was itself tried only once).
+void mark_joins(std::vector<Inst> &code, std::size_t rev_start) {
+    std::vector<int> preds(code.size(), 0);
+    preds[0] = 1;
+    preds[rev_start] += 1;
+    for (std::size_t pc = 0; pc < code.size(); ++pc) {
+        const Inst &in = code[pc];
+        if (in.op == prog::kSplit) {
+            ++preds[in.x];
+            ++preds[in.y];
+        } else if (in.op != prog::kMatch && pc + 1 < code.size()) {
+            ++preds[pc + 1];
+        }
+    }
+    for (std::size_t pc = 0; pc < code.size(); ++pc) {
+        if (preds[pc] > 1 || pc == 0 || pc == rev_start) code[pc].flags |= prog::kJoin;
+    }
+}
+
+// Splits the 256 byte values into classes that every instruction treats
+// alike: each byte, class or "any but newline" test refines the partition.
+void byte_classes(const std::vector<Inst> &code, const std::vector<Class> &classes, prog::Header &h) {
+    int cls[256] = {};
+    int count = 1;
+    auto refine = [&](auto member) {
+        int renumber[2][256];
+        for (auto &r : renumber) {
+            for (int &v : r) v = -1;
+        }
+        int next = 0;
+        for (int b = 0; b < 256; ++b) {
+            int in = member(static_cast<unsigned char>(b)) ? 1 : 0;
+            int &slot = renumber[in][cls[b]];
+            if (slot < 0) slot = next++;
+            cls[b] = slot;
+        }
+        count = next;
+    };
+    std::vector<bool> seen_byte(256, false), seen_class(classes.size(), false);
+    bool seen_any = false;
+    for (const Inst &in : code) {
+        if (in.op == prog::kByte && !seen_byte[in.arg]) {
+            seen_byte[in.arg] = true;
+            refine([&](unsigned char c) { return c == in.arg; });
+        } else if (in.op == prog::kAny && !seen_any) {
+            seen_any = true;
+            refine([](unsigned char c) { return c == '\n'; });
+        } else if (in.op == prog::kClass && !seen_class[in.x]) {
+            seen_class[in.x] = true;
+            refine([&](unsigned char c) { return classes[in.x].has(c); });
+        }
+    }
+    for (int b = 0; b < 256; ++b) h.byteclass[b] = static_cast<std::uint8_t>(cls[b]);
+    h.nbyteclass = static_cast<std::uint16_t>(count);
+}
+
 char *build(std::string_view pattern) {
     Parser parser(pattern);
     if (!parser.run()) return nullptr;
@@ -420,15 +488,22 @@ char *build(std::string_view pattern) {
     head.nslots = static_cast<std::uint8_t>(2 + 2 * parser.groups());
     if (parser.anchored()) head.flags |= prog::kAnchored;
 
+    // The forward program, then the reversed one: both end in kMatch.
     Emitter emitter(parser.nodes(), head.slot_of);
-    std::uint64_t ninst = emitter.size(parser.root()) + 1;
+    std::uint64_t ninst = 2 * (emitter.size(parser.root()) + 1);
     const std::size_t nclass = parser.classes().size();
     if (ninst > (kMaxBlock - sizeof(prog::Header)) / sizeof(Inst)) return nullptr;
     if (prog::block_size(static_cast<std::size_t>(ninst), nclass) > kMaxBlock) return nullptr;
-    emitter.emit(parser.root());
+    emitter.emit(parser.root(), false);
+    emitter.match();
     std::vector<Inst> &code = emitter.code();
-    code.push_back(Inst{prog::kMatch, 0, 0, 0, 0});
+    const std::size_t rev_start = code.size();
+    emitter.emit(parser.root(), true);
+    emitter.match();
+    head.rev_start = static_cast<std::uint16_t>(rev_start);
     describe_start(code, parser.classes(), head);
+    mark_joins(code, rev_start);
+    byte_classes(code, parser.classes(), head);
 
     head.ninst = static_cast<std::uint16_t>(code.size());
     head.nclass = static_cast<std::uint16_t>(nclass);

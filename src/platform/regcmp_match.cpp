@@ -1,25 +1,29 @@
-// The matchers. Both run the compiled program (regcmp_program.hpp) and give
-// the same answer: the first match, in the program's priority order, at the
-// leftmost starting position.
+// The matchers that report captures, and the choice between them. All run
+// the compiled program (regcmp_program.hpp) and give the same answer: the
+// first match, in the program's priority order, at the leftmost starting
+// position.
 //
 //  - The bit-state backtracker follows the preferred branch first and keeps
-//    one bit per (instruction, position) it has tried. A pair is never tried
-//    twice, which bounds the work by instructions x positions and is also
-//    what ends a loop that has matched the empty text. Used when that bitmap
-//    is small: the short subjects of log messages.
+//    one bit per (instruction, position) it has tried, for the instructions
+//    more than one path leads to. A pair is never tried twice, which bounds
+//    the work by instructions x positions and is also what ends a loop that
+//    has matched the empty text. Used when that bitmap is small.
 //  - The Pike simulation runs all threads in lockstep over the subject, in
 //    priority order, each thread with its own capture slots; a thread that
 //    reaches an instruction some higher-priority thread already reached at
-//    this position is dropped. Used for everything else; its memory does
-//    not grow with the subject.
+//    this position is dropped. Its memory does not grow with the subject.
+//  - Long subjects go to the DFA (regcmp_dfa.cpp) first, which finds the
+//    match without captures; one of the two above then finds the captures
+//    within the match only.
 //
-// Neither recurses; all scratch space belongs to the call.
+// None of them recurses; all scratch space belongs to the call.
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/regcmp.hpp"
+#include "platform/regcmp_engine.hpp"
 #include "platform/regcmp_program.hpp"
 
 namespace orv::re {
@@ -33,7 +37,7 @@ bool open_block(const char *block, std::size_t avail, View &out) {
     if (h->size > avail || h->size > kMaxBlock) return false;
     if (h->ninst == 0 || block_size(h->ninst, h->nclass) != h->size) return false;
     if (h->nslots < 2 || h->nslots > kMaxSlots || h->nslots % 2 != 0) return false;
-    if (h->prefix_len > kPrefixMax) return false;
+    if (h->prefix_len > kPrefixMax || h->rev_start >= h->ninst) return false;
     for (std::uint8_t s : h->slot_of) {
         if (s != kNoSlot && (s % 2 != 0 || s + 1 >= h->nslots)) return false;
     }
@@ -47,158 +51,54 @@ bool open_block(const char *block, std::size_t avail, View &out) {
 
 namespace {
 
+using engine::Found;
+using engine::JobStack;
+using engine::kNone;
+using engine::Pos;
+using engine::Scratch;
+using engine::Subject;
 using prog::Inst;
-using Pos = std::int32_t;
-inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// Bitmaps up to this many bits use the backtracker (RE2 uses the same
-// bound): 32 KiB, cleared once per call.
+// Bitmaps up to this many bits use the backtracker: 32 KiB, cleared once
+// per call.
 inline constexpr std::size_t kBitStateBits = 256 * 1024;
+// Subjects up to this long are matched directly; longer ones go through
+// the DFA first, whose states pay off only over many bytes.
+inline constexpr std::size_t kShortSubject = 256;
 
-struct Subject {
-    const unsigned char *s;
-    std::size_t len;
-};
-
-// Memory for one call: a small buffer on the stack, malloc beyond it.
-class Scratch {
-public:
-    Scratch() = default;
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    ~Scratch() {
-        if (heap_ != nullptr) std::free(heap_);
-    }
-    // One zeroed area of `bytes`, valid until the next call.
-    void *get(std::size_t bytes) {
-        bytes = (bytes + 15) & ~std::size_t{15};
-        if (bytes <= sizeof local_) {
-            std::memset(local_, 0, bytes);
-            return local_;
-        }
-        if (heap_ != nullptr) std::free(heap_);
-        heap_ = std::calloc(1, bytes);
-        return heap_;
-    }
-
-private:
-    alignas(16) unsigned char local_[4096];
-    void *heap_ = nullptr;
-};
-
-// A stack of 64-bit jobs that grows on the heap.
-class JobStack {
-public:
-    JobStack() = default;
-    JobStack(const JobStack &) = delete;
-    JobStack &operator=(const JobStack &) = delete;
-    ~JobStack() {
-        if (data_ != local_) std::free(data_);
-    }
-    bool push(std::uint64_t v) {
-        if (n_ == cap_ && !grow()) return false;
-        data_[n_++] = v;
-        return true;
-    }
-    bool empty() const { return n_ == 0; }
-    std::uint64_t pop() { return data_[--n_]; }
-    void clear() { n_ = 0; }
-
-private:
-    bool grow() {
-        std::size_t cap = cap_ * 2;
-        auto *d = static_cast<std::uint64_t *>(std::malloc(cap * sizeof(std::uint64_t)));
-        if (d == nullptr) return false;
-        std::memcpy(d, data_, n_ * sizeof *d);
-        if (data_ != local_) std::free(data_);
-        data_ = d;
-        cap_ = cap;
-        return true;
-    }
-    std::uint64_t local_[256];
-    std::uint64_t *data_ = local_;
-    std::size_t n_ = 0;
-    std::size_t cap_ = 256;
+// Where a matcher looks: matches starting at `from` or later (only at
+// `from` when `one_start`), and when `until` is set, only matches that end
+// exactly there (the DFA has already found that end).
+struct Window {
+    std::size_t from = 0;
+    bool one_start = false;
+    std::size_t until = kNone;
 };
 
 class Matcher {
 public:
-    Matcher(const prog::View &v, Subject subj) : v_(v), h_(*v.head), subj_(subj), n_(v.head->ninst) {}
+    // Only the forward program runs here; anything from rev_start on counts
+    // as outside the program.
+    Matcher(const prog::View &v, Subject subj) : v_(v), h_(*v.head), subj_(subj), n_(v.head->rev_start) {}
 
-    // Fills caps (nslots entries) with the leftmost match; false if none.
-    bool run(prog::Engine engine, Pos *caps) {
-        if (engine == prog::Engine::kAuto) {
-            bool small = std::size_t{h_.ninst} * (subj_.len + 1) <= kBitStateBits;
-            engine = small ? prog::Engine::kBacktrack : prog::Engine::kSimulate;
-        }
-        return engine == prog::Engine::kBacktrack ? backtrack(caps) : simulate(caps);
+    bool fits_bitmap(std::size_t from, std::size_t until) const {
+        return n_ * (until - from + 1) <= kBitStateBits;
     }
 
-private:
-    bool anchored() const { return (h_.flags & prog::kAnchored) != 0; }
-
-    // May a match start at pos?
-    bool may_start(std::size_t pos) const {
-        if ((h_.flags & prog::kFirstKnown) == 0) return true;
-        return pos < subj_.len && h_.first.has(subj_.s[pos]);
-    }
-
-    // The first position at or after pos where a match may start, or kNone.
-    std::size_t next_start(std::size_t pos) const {
-        if (pos > subj_.len) return kNone;
-        if (anchored()) return pos == 0 && may_start(0) ? 0 : kNone;
-        const std::size_t plen = h_.prefix_len;
-        if (plen > 0) {
-            if (subj_.len < plen) return kNone;
-            const unsigned char *s = subj_.s;
-            const std::size_t last = subj_.len - plen;
-            while (pos <= last) {
-                const void *hit = std::memchr(s + pos, h_.prefix[0], last - pos + 1);
-                if (hit == nullptr) return kNone;
-                pos = static_cast<std::size_t>(static_cast<const unsigned char *>(hit) - s);
-                if (std::memcmp(s + pos + 1, h_.prefix + 1, plen - 1) == 0) return pos;
-                ++pos;
-            }
-            return kNone;
-        }
-        if ((h_.flags & prog::kFirstKnown) != 0) {
-            while (pos < subj_.len && !h_.first.has(subj_.s[pos])) ++pos;
-            return pos < subj_.len ? pos : kNone;
-        }
-        return pos;
-    }
-
-    // Does instruction `in` consume the byte at pos?
-    bool consumes(const Inst &in, std::size_t pos) const {
-        if (pos >= subj_.len) return false;
-        unsigned char c = subj_.s[pos];
-        switch (in.op) {
-        case prog::kByte:
-            return c == in.arg;
-        case prog::kAny:
-            return c != '\n';
-        case prog::kClass:
-            return in.x < h_.nclass && v_.cls[in.x].has(c);
-        default:
-            return false;
-        }
-    }
-
-    static std::uint64_t job(std::uint32_t pc, Pos pos) {
-        return (std::uint64_t{pc} << 32) | static_cast<std::uint32_t>(pos);
-    }
-    // A capture slot to put back: marked by the top bit of the pc half.
-    static std::uint64_t restore(std::uint32_t slot, Pos old) {
-        return (std::uint64_t{0x80000000u | slot} << 32) | static_cast<std::uint32_t>(old);
-    }
-
-    bool backtrack(Pos *caps) {
-        const std::size_t width = subj_.len + 1;
+    // Fills caps (nslots entries) with the first match in the window.
+    bool backtrack(const Window &w, Pos *caps) {
+        const std::size_t limit = w.until == kNone ? subj_.len : w.until;
+        const std::size_t width = limit - w.from + 1;
         auto *seen = static_cast<std::uint64_t *>(scratch_.get((n_ * width + 63) / 64 * 8));
         if (seen == nullptr) return false;
+        // Each (instruction, position) is tried at most once, so this can
+        // only run out on a damaged block.
+        std::size_t budget = 2 * n_ * width + 2 * width + 16;
         JobStack jobs;
         const std::size_t nslots = h_.nslots;
-        for (std::size_t start = next_start(0); start != kNone; start = next_start(start + 1)) {
+        std::size_t start = w.one_start ? w.from : engine::next_start(h_, subj_, w.from);
+        for (; start != kNone && start <= limit;
+             start = w.one_start ? kNone : engine::next_start(h_, subj_, start + 1)) {
             for (std::size_t k = 0; k < nslots; ++k) caps[k] = -1;
             caps[0] = static_cast<Pos>(start);
             jobs.clear();
@@ -206,42 +106,161 @@ private:
             while (!jobs.empty()) {
                 std::uint64_t j = jobs.pop();
                 std::uint32_t pc = static_cast<std::uint32_t>(j >> 32);
-                Pos pos = static_cast<Pos>(static_cast<std::uint32_t>(j));
+                std::size_t pos = static_cast<std::uint32_t>(j);
                 if (pc & 0x80000000u) {
-                    caps[pc & 0xffu] = pos;
+                    caps[pc & 0xffu] = static_cast<Pos>(pos);
                     continue;
                 }
-                for (;;) {
-                    if (pc >= n_) break;
-                    std::size_t bit = pc * width + static_cast<std::size_t>(pos);
-                    if (seen[bit / 64] & (std::uint64_t{1} << (bit % 64))) break;
-                    seen[bit / 64] |= std::uint64_t{1} << (bit % 64);
-                    const Inst &in = v_.inst[pc];
-                    if (in.op == prog::kSplit) {
-                        if (!jobs.push(job(in.y, pos))) return false;
-                        pc = in.x;
-                    } else if (in.op == prog::kSave) {
-                        if (in.arg >= nslots) break;
-                        if (!jobs.push(restore(in.arg, caps[in.arg]))) return false;
-                        caps[in.arg] = pos;
-                        ++pc;
-                    } else if (in.op == prog::kEnd) {
-                        if (static_cast<std::size_t>(pos) != subj_.len) break;
-                        ++pc;
-                    } else if (in.op == prog::kMatch) {
-                        caps[1] = pos;
-                        return true;
-                    } else if (consumes(in, static_cast<std::size_t>(pos))) {
-                        ++pc;
-                        ++pos;
-                    } else {
-                        break;
-                    }
+                if (!follow(pc, pos, w, limit, width, seen, budget, jobs, caps)) {
+                    if (budget == 0 || failed_) return false;
+                    continue;
                 }
+                return true;
             }
-            if (anchored()) break;
         }
         return false;
+    }
+
+    // Follows one path of the backtracker from (pc, pos) until it fails
+    // (false) or matches (true, caps[1] set). Alternatives and capture
+    // slots to restore go on `jobs`.
+    bool follow(std::uint32_t pc, std::size_t pos, const Window &w, std::size_t limit, std::size_t width,
+                std::uint64_t *seen, std::size_t &budget, JobStack &jobs, Pos *caps) {
+        const Inst *const inst = v_.inst;
+        const unsigned char *const s = subj_.s;
+        const std::size_t n = n_, nslots = h_.nslots, from = w.from;
+        for (;;) {
+            if (pc >= n || budget == 0) return false;
+            --budget;
+            const Inst in = inst[pc];
+            if (in.flags & prog::kJoin) {
+                std::size_t bit = pc * width + (pos - from);
+                std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+                if (seen[bit / 64] & mask) return false;
+                seen[bit / 64] |= mask;
+            }
+            switch (in.op) {
+            case prog::kByte:
+                if (pos >= limit || s[pos] != in.arg) return false;
+                ++pc;
+                ++pos;
+                break;
+            case prog::kAny:
+            case prog::kClass:
+                if (pos >= limit || !engine::takes(v_, in, s[pos])) return false;
+                ++pc;
+                ++pos;
+                break;
+            case prog::kSplit:
+                if (!jobs.push(job(in.y, static_cast<Pos>(pos)))) {
+                    failed_ = true;
+                    return false;
+                }
+                pc = in.x;
+                break;
+            case prog::kSave:
+                if (in.arg >= nslots) return false;
+                if (!jobs.push(restore(in.arg, caps[in.arg]))) {
+                    failed_ = true;
+                    return false;
+                }
+                caps[in.arg] = static_cast<Pos>(pos);
+                ++pc;
+                break;
+            case prog::kEnd:
+                if (pos != subj_.len) return false;
+                ++pc;
+                break;
+            case prog::kMatch:
+                if (w.until != kNone && pos != w.until) return false;
+                caps[1] = static_cast<Pos>(pos);
+                return true;
+            default:
+                return false;
+            }
+        }
+    }
+
+    bool simulate(const Window &w, Pos *best) {
+        const std::size_t n = n_, nslots = h_.nslots;
+        const std::size_t limit = w.until == kNone ? subj_.len : w.until;
+        const std::size_t per_list = 3 * n * sizeof(std::uint16_t) + n * nslots * sizeof(Pos);
+        const std::size_t list_bytes = (per_list + 15) & ~std::size_t{15};
+        auto *mem = static_cast<unsigned char *>(scratch_.get(2 * list_bytes + prog::kMaxSlots * sizeof(Pos)));
+        if (mem == nullptr) return false;
+        List lists[2];
+        for (int k = 0; k < 2; ++k) {
+            unsigned char *base = mem + k * list_bytes;
+            lists[k].caps = reinterpret_cast<Pos *>(base);
+            lists[k].sparse = reinterpret_cast<std::uint16_t *>(base + n * nslots * sizeof(Pos));
+            lists[k].dense = lists[k].sparse + n;
+            lists[k].pc = lists[k].dense + n;
+            lists[k].clear();
+        }
+        Pos *work = reinterpret_cast<Pos *>(mem + 2 * list_bytes);
+        JobStack stack;
+        List *cl = &lists[0], *nl = &lists[1];
+        const bool single = w.one_start || (h_.flags & prog::kAnchored) != 0;
+        bool matched = false;
+        std::size_t pos = w.from;
+        for (;;) {
+            if (!matched && (!single || pos == w.from)) {
+                bool start_here = true;
+                if (!w.one_start) {
+                    if (cl->count == 0) {
+                        std::size_t c = engine::next_start(h_, subj_, pos);
+                        if (c == kNone || c > limit) break;
+                        if (c != pos) {
+                            pos = c;
+                            cl->clear();
+                        }
+                    }
+                    start_here = engine::may_start(h_, subj_, pos);
+                }
+                if (start_here) {
+                    for (std::size_t k = 0; k < nslots; ++k) work[k] = -1;
+                    work[0] = static_cast<Pos>(pos);
+                    if (!add(*cl, 0, pos, work, stack)) return false;
+                }
+            }
+            if (cl->count == 0) {
+                if (matched || single || pos >= limit) break;
+                ++pos;
+                cl->clear();
+                continue;
+            }
+            nl->clear();
+            for (std::size_t t = 0; t < cl->count; ++t) {
+                const Inst &in = v_.inst[cl->pc[t]];
+                Pos *tcaps = cl->caps + t * nslots;
+                if (in.op == prog::kMatch) {
+                    if (w.until != kNone && pos != w.until) continue;
+                    matched = true;
+                    std::memcpy(best, tcaps, nslots * sizeof(Pos));
+                    best[1] = static_cast<Pos>(pos);
+                    break;  // lower-priority threads lose to this match
+                }
+                if (pos < limit && engine::takes(v_, in, subj_.s[pos])) {
+                    std::memcpy(work, tcaps, nslots * sizeof(Pos));
+                    if (!add(*nl, cl->pc[t] + 1u, pos + 1, work, stack)) return false;
+                }
+            }
+            List *tmp = cl;
+            cl = nl;
+            nl = tmp;
+            if (pos >= limit) break;
+            ++pos;
+        }
+        return matched;
+    }
+
+private:
+    static std::uint64_t job(std::uint32_t pc, Pos pos) {
+        return (std::uint64_t{pc} << 32) | static_cast<std::uint32_t>(pos);
+    }
+    // A capture slot to put back: marked by the top bit of the pc half.
+    static std::uint64_t restore(std::uint32_t slot, Pos old) {
+        return (std::uint64_t{0x80000000u | slot} << 32) | static_cast<std::uint32_t>(old);
     }
 
     // One list of threads for one position: the instructions already
@@ -305,82 +324,60 @@ private:
         return true;
     }
 
-    bool simulate(Pos *best) {
-        const std::size_t n = n_, nslots = h_.nslots;
-        // Two lists: sparse, dense, pc (uint16 each) and caps, plus one
-        // working set of slots.
-        const std::size_t per_list = 3 * n * sizeof(std::uint16_t) + n * nslots * sizeof(Pos);
-        const std::size_t list_bytes = (per_list + 15) & ~std::size_t{15};
-        auto *mem = static_cast<unsigned char *>(scratch_.get(2 * list_bytes + kMaxSlotsBytes));
-        if (mem == nullptr) return false;
-        List lists[2];
-        for (int k = 0; k < 2; ++k) {
-            unsigned char *base = mem + k * list_bytes;
-            lists[k].caps = reinterpret_cast<Pos *>(base);
-            lists[k].sparse = reinterpret_cast<std::uint16_t *>(base + n * nslots * sizeof(Pos));
-            lists[k].dense = lists[k].sparse + n;
-            lists[k].pc = lists[k].dense + n;
-            lists[k].clear();
-        }
-        Pos *work = reinterpret_cast<Pos *>(mem + 2 * list_bytes);
-        JobStack stack;
-        List *cl = &lists[0], *nl = &lists[1];
-        bool matched = false;
-        std::size_t pos = 0;
-        for (;;) {
-            if (!matched && (!anchored() || pos == 0)) {
-                if (cl->count == 0) {
-                    std::size_t c = next_start(pos);
-                    if (c == kNone) break;
-                    if (c != pos) {
-                        pos = c;
-                        cl->clear();
-                    }
-                }
-                if (may_start(pos)) {
-                    for (std::size_t k = 0; k < nslots; ++k) work[k] = -1;
-                    work[0] = static_cast<Pos>(pos);
-                    if (!add(*cl, 0, pos, work, stack)) return false;
-                }
-            }
-            if (cl->count == 0) {
-                if (matched || anchored() || pos >= subj_.len) break;
-                ++pos;
-                cl->clear();
-                continue;
-            }
-            nl->clear();
-            for (std::size_t t = 0; t < cl->count; ++t) {
-                const Inst &in = v_.inst[cl->pc[t]];
-                Pos *tcaps = cl->caps + t * nslots;
-                if (in.op == prog::kMatch) {
-                    matched = true;
-                    std::memcpy(best, tcaps, nslots * sizeof(Pos));
-                    best[1] = static_cast<Pos>(pos);
-                    break;  // lower-priority threads lose to this match
-                }
-                if (consumes(in, pos)) {
-                    std::memcpy(work, tcaps, nslots * sizeof(Pos));
-                    if (!add(*nl, cl->pc[t] + 1u, pos + 1, work, stack)) return false;
-                }
-            }
-            List *tmp = cl;
-            cl = nl;
-            nl = tmp;
-            if (pos >= subj_.len) break;
-            ++pos;
-        }
-        return matched;
-    }
-
-    static constexpr std::size_t kMaxSlotsBytes = prog::kMaxSlots * sizeof(Pos);
-
     const prog::View &v_;
     const prog::Header &h_;
     Subject subj_;
     std::size_t n_;
     Scratch scratch_;
+    bool failed_ = false;  // out of memory
 };
+
+// Long subjects: the DFA finds the match, then the captures are looked for
+// inside it only.
+bool through_dfa(const prog::View &v, Subject subj, Matcher &m, bool want_captures, Pos *slots) {
+    std::size_t end = 0, start = 0;
+    Found f = engine::dfa_end(v, subj, end);
+    if (f == Found::kNo) return false;
+    if (f == Found::kYes && (v.head->flags & prog::kAnchored) == 0) f = engine::dfa_start(v, subj, end, start);
+    if (f == Found::kGaveUp || start > end) return m.simulate(Window{}, slots);
+    if (!want_captures) {
+        slots[0] = static_cast<Pos>(start);
+        slots[1] = static_cast<Pos>(end);
+        return true;
+    }
+    Window w{start, true, end};
+    return m.fits_bitmap(start, end) ? m.backtrack(w, slots) : m.simulate(w, slots);
+}
+
+// Runs the search; on a match fills slots (the block's nslots entries).
+bool run(prog::Engine engine, const prog::View &v, std::string_view subject, bool want_captures, Pos *slots) {
+    if (subject.size() >= static_cast<std::size_t>(INT32_MAX)) return false;
+    Subject subj{reinterpret_cast<const unsigned char *>(subject.data()), subject.size()};
+    Matcher m(v, subj);
+    if (engine == prog::Engine::kAuto) {
+        bool small = subj.len <= kShortSubject && m.fits_bitmap(0, subj.len);
+        engine = small ? prog::Engine::kBacktrack : prog::Engine::kDfa;
+    }
+    switch (engine) {
+    case prog::Engine::kBacktrack:
+        return m.backtrack(Window{}, slots);
+    case prog::Engine::kSimulate:
+        return m.simulate(Window{}, slots);
+    default:
+        return through_dfa(v, subj, m, want_captures && v.head->nslots > 2, slots);
+    }
+}
+
+// The text of return value n, if its group took part in the match.
+bool value_of(const prog::View &v, const Pos *slots, int n, std::size_t size, std::size_t &from, std::size_t &len) {
+    std::uint8_t s = v.head->slot_of[n];
+    if (s == prog::kNoSlot) return false;
+    Pos a = slots[s], b = slots[s + 1];
+    if (a < 0 || b < a || static_cast<std::size_t>(b) > size) return false;
+    from = static_cast<std::size_t>(a);
+    len = static_cast<std::size_t>(b - a);
+    return true;
+}
 
 }  // namespace
 
@@ -390,19 +387,14 @@ bool search_with(Engine engine, const char *compiled, std::size_t avail, std::st
                  std::size_t *start, std::size_t *end, Captures *caps) {
     prog::View v;
     if (!prog::open_block(compiled, avail, v)) return false;
-    if (subject.size() >= static_cast<std::size_t>(INT32_MAX)) return false;
     Pos slots[prog::kMaxSlots];
-    Matcher m(v, Subject{reinterpret_cast<const unsigned char *>(subject.data()), subject.size()});
-    if (!m.run(engine, slots)) return false;
+    if (!run(engine, v, subject, caps != nullptr, slots)) return false;
     if (start != nullptr) *start = static_cast<std::size_t>(slots[0]);
     if (end != nullptr) *end = static_cast<std::size_t>(slots[1]);
     if (caps != nullptr) {
         for (int n = 0; n < prog::kGroups; ++n) {
-            std::uint8_t s = v.head->slot_of[n];
-            if (s == prog::kNoSlot) continue;
-            Pos a = slots[s], b = slots[s + 1];
-            if (a < 0 || b < a) continue;
-            caps->value[n] = subject.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+            std::size_t from = 0, len = 0;
+            if (value_of(v, slots, n, subject.size(), from, len)) caps->value[n] = subject.substr(from, len);
         }
     }
     return true;
@@ -429,20 +421,21 @@ std::size_t compiled_size(const char *compiled) {
 
 const char *orv_regex(const char *compiled, const char *subject, const char **loc1, char *const ret[10],
                       std::size_t ret_size) {
-    if (compiled == nullptr || subject == nullptr) return nullptr;
+    using namespace orv::re;
+    prog::View v;
+    if (subject == nullptr || !prog::open_block(compiled, kMaxBlock, v)) return nullptr;
     std::string_view text(subject);
-    std::size_t start = 0, end = 0;
-    orv::re::Captures caps;
-    if (!orv::re::search(compiled, text, &start, &end, &caps)) return nullptr;
+    Pos slots[prog::kMaxSlots];
+    if (!run(prog::Engine::kAuto, v, text, ret != nullptr, slots)) return nullptr;
     if (ret != nullptr && ret_size > 0) {
-        for (int n = 0; n < orv::re::kReturnValues; ++n) {
-            if (ret[n] == nullptr || !caps.value[n]) continue;
-            std::size_t len = caps.value[n]->size();
+        for (int n = 0; n < kReturnValues; ++n) {
+            std::size_t from = 0, len = 0;
+            if (ret[n] == nullptr || !value_of(v, slots, n, text.size(), from, len)) continue;
             if (len > ret_size - 1) len = ret_size - 1;
-            std::memcpy(ret[n], caps.value[n]->data(), len);
+            std::memcpy(ret[n], subject + from, len);
             ret[n][len] = '\0';
         }
     }
-    if (loc1 != nullptr) *loc1 = subject + start;
-    return subject + end;
+    if (loc1 != nullptr) *loc1 = subject + slots[0];
+    return subject + slots[1];
 }

@@ -6,8 +6,11 @@
 // The program is a list of instructions run from instruction 0; a thread
 // that reaches kMatch has matched. Only kSplit has two successors, and its
 // first one is the preferred one: running the successors in that order is
-// what gives the greedy backtracking priority. The block holds offsets
-// only, no pointers, so it can be copied and freed as one piece.
+// what gives the greedy backtracking priority. Behind the program's kMatch
+// follows, from `rev_start`, the same pattern reversed and without
+// captures or anchors: run backwards from the end of a match it finds
+// where the match starts. The block holds offsets only, no pointers, so it
+// can be copied and freed as one piece.
 #pragma once
 
 #include <cstddef>
@@ -36,12 +39,17 @@ enum Op : std::uint8_t {
     kMatch,
 };
 
+// Inst::flags
+enum InstFlag : std::uint16_t {
+    kJoin = 1,  // more than one way leads here (a split target, or start)
+};
+
 struct Inst {
     std::uint8_t op;
     std::uint8_t arg;
     std::uint16_t x;
     std::uint16_t y;
-    std::uint16_t unused;
+    std::uint16_t flags;
 };
 static_assert(sizeof(Inst) == 8);
 
@@ -62,16 +70,21 @@ struct Header {
     std::uint32_t size;  // bytes in the whole block
     std::uint16_t ninst;
     std::uint16_t nclass;
+    std::uint16_t rev_start;   // first instruction of the reversed program
+    std::uint16_t nbyteclass;  // number of byte classes
     std::uint8_t flags;
     std::uint8_t nslots;
     std::uint8_t prefix_len;  // every match starts with prefix[0..prefix_len)
     std::uint8_t reserved;
     std::uint8_t slot_of[kGroups];  // return value n: its first slot, or kNoSlot
-    std::uint8_t pad[6];
+    std::uint8_t pad[2];
     Class first;
     std::uint8_t prefix[kPrefixMax];
+    // Bytes that no instruction tells apart share a class, so the DFA keeps
+    // one transition per class instead of one per byte.
+    std::uint8_t byteclass[256];
 };
-static_assert(sizeof(Header) == 80);
+static_assert(sizeof(Header) == 336);
 
 inline std::size_t block_size(std::size_t ninst, std::size_t nclass) {
     return sizeof(Header) + ninst * sizeof(Inst) + nclass * sizeof(Class);
@@ -92,8 +105,9 @@ struct View {
 bool open_block(const char *block, std::size_t avail, View &out);
 
 // Which matcher to run. Normal searches choose by size; tests and the fuzz
-// target force each one to prove they agree.
-enum class Engine { kAuto, kBacktrack, kSimulate };
+// target force each one to prove they agree. kDfa finds the match with the
+// DFA and its captures with one of the other two.
+enum class Engine { kAuto, kBacktrack, kSimulate, kDfa };
 
 bool search_with(Engine engine, const char *compiled, std::size_t avail, std::string_view subject,
                  std::size_t *start, std::size_t *end, Captures *caps);

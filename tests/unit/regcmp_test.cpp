@@ -55,13 +55,13 @@ struct Case {
     std::string expected;  // as outcome() writes it
 };
 
-// Runs each case through both matchers and the automatic choice: all three
-// must give the expected outcome.
+// Runs each case through every matcher and the automatic choice: all must
+// give the expected outcome.
 void check_table(const std::vector<Case> &cases) {
     for (const Case &c : cases) {
         Block b = compiled(c.pattern);
         ASSERT_NE(b, nullptr) << "pattern " << shorten(c.pattern);
-        for (Engine e : {Engine::kAuto, Engine::kBacktrack, Engine::kSimulate}) {
+        for (Engine e : {Engine::kAuto, Engine::kBacktrack, Engine::kSimulate, Engine::kDfa}) {
             std::string got = outcome(b.get(), c.subject, e);
             EXPECT_TRUE(got == c.expected) << "pattern '" << shorten(c.pattern) << "' subject '" << shorten(c.subject)
                                            << "' engine " << static_cast<int>(e) << ": got " << shorten(got)
@@ -298,7 +298,7 @@ TEST(RegcmpCaptures, GroupsThatTakeNoPartLeaveTheirValue) {
     for (const Row &r : rows) {
         Block b = compiled(r.pattern);
         ASSERT_NE(b, nullptr) << r.pattern;
-        for (Engine e : {Engine::kBacktrack, Engine::kSimulate}) {
+        for (Engine e : {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa}) {
             Captures caps;
             for (auto &v : caps.value) v = sentinel;
             ASSERT_TRUE(orv::re::prog::search_with(e, b.get(), orv::re::kMaxBlock, r.subject, nullptr, nullptr, &caps))
@@ -363,8 +363,8 @@ TEST(RegcmpInvalid, ExpansionIsBounded) {
         {"(a{200}){200}", false},
         {"((a{255}){255}){255}", false},
         {"(((((((((((a{255}){255}){255}){255}){255}){255}){255}){255}){255}){255}){255})", false},
-        {std::string(5000, 'a') + "b", true},
-        {std::string(9000, 'a'), false},
+        {std::string(3000, 'a') + "b", true},   // the block holds the program twice:
+        {std::string(4500, 'a'), false},        // forward and reversed
     };
     for (const Row &r : rows) {
         Block b = compiled(r.pattern);
@@ -488,7 +488,7 @@ TEST(RegcmpBlock, DamagedBlocksAreRejectedOrHarmless) {
         for (int v : {0x00, 0x01, 0x02, 0x07, 0x7f, 0x80, 0xfe, 0xff}) {
             std::memcpy(copy.data(), good.get(), size);
             copy[at] = static_cast<char>(v);
-            for (Engine eng : {Engine::kBacktrack, Engine::kSimulate}) {
+            for (Engine eng : {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa}) {
                 Captures caps;
                 std::size_t st = 0, en = 0;
                 if (orv::re::prog::search_with(eng, copy.data(), size, subject, &st, &en, &caps)) {
@@ -531,6 +531,58 @@ TEST(RegcmpLarge, LongSubjectsAndDeepPatterns) {
         {"(.*)$0(.*)$1", a64k, "@0{" + a64k + "} $0{" + a64k + "} $1{}"},
         {"([a-z]+)$0;$", a64k + ";", "@0{" + a64k + ";} $0{" + a64k + "}"},
     });
+}
+
+// Subjects of random bytes from a small alphabet; every matcher must give
+// the same answer as the simulation.
+void check_engines_agree(const std::string &pattern, const std::string &subject) {
+    Block b = compiled(pattern);
+    ASSERT_NE(b, nullptr) << pattern;
+    const std::string want = outcome(b.get(), subject, Engine::kSimulate);
+    for (Engine e : {Engine::kAuto, Engine::kBacktrack, Engine::kDfa}) {
+        std::string got = outcome(b.get(), subject, e);
+        ASSERT_TRUE(got == want) << "pattern '" << pattern << "' engine " << static_cast<int>(e) << ": got "
+                                 << shorten(got) << ", expected " << shorten(want);
+    }
+}
+
+std::string random_text(std::mt19937 &rng, std::size_t len, std::string_view alphabet) {
+    std::string s(len, ' ');
+    for (char &c : s) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+    return s;
+}
+
+TEST(RegcmpLarge, DfaThatOutgrowsItsCache) {
+    // After 'a' the DFA must remember which of the next 12 bytes were 'a':
+    // thousands of states, more than one call keeps, so the DFA empties its
+    // cache, then gives up and leaves the work to the simulation.
+    std::mt19937 rng(99);
+    const std::string text = random_text(rng, 64 * 1024, "ab");
+    check_engines_agree("([ab]*)$0a[ab]{12}x", text);
+    check_engines_agree("([ab]*)$0a[ab]{12}x", text + "x");
+    check_engines_agree("a[ab]{12}(b+)$1$", text + "bbb");
+    check_engines_agree("(a[ab]{10}b)$0", text);
+    // The cache fills once in the first part, then the rest needs few
+    // states: the DFA empties its cache and finishes.
+    const std::string mixed = text.substr(0, 3000) + std::string(60000, 'c') + "abbbbbbbbbbbbx";
+    check_engines_agree("([ab]*)$0a[ab]{12}x", mixed);
+    check_engines_agree("(a[ab]{12}[abc]*)$0x", mixed);
+}
+
+TEST(RegcmpLarge, EnginesAgreeOnLongSubjects) {
+    const char *patterns[] = {
+        "(a+)$0b",        "([ab]*)$0c",           "((ab)*c)$1",          "(b[^a]*)$2$",
+        "^(a*)$0b",       "(a{2,5})$0(b{1,3})$1c", "[ab]*c(a*)$3",        "(.*)$0c(.*)$1",
+        "((a*)$1b)$0+c",  "(a|b)$0",              "(c[ab]{0,4})$0{2}$",  "((a{0,2}){0,2}b){3}",
+    };
+    std::mt19937 rng(2024);
+    for (const char *p : patterns) {
+        for (std::size_t len : {300u, 2000u, 9000u}) {
+            check_engines_agree(p, random_text(rng, len, "aab"));
+            check_engines_agree(p, random_text(rng, len, "aabbc"));
+            check_engines_agree(p, random_text(rng, len, "ab|c\n"));
+        }
+    }
 }
 
 TEST(RegcmpThreads, ConcurrentSearchesOnOneBlock) {
@@ -788,7 +840,7 @@ TEST(RegcmpReference, AgreesWithPlainBacktrackingOnGeneratedPatterns) {
             Reference::Result want = ref.search(root, anchored, at_end);
             if (want.gave_up) continue;
             ++compared;
-            for (Engine e : {Engine::kBacktrack, Engine::kSimulate}) {
+            for (Engine e : {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa}) {
                 std::size_t st = 0, en = 0;
                 Captures caps;
                 bool got = orv::re::prog::search_with(e, b.get(), orv::re::kMaxBlock, subject, &st, &en, &caps);

@@ -1,0 +1,753 @@
+// Speed of the event map's pattern matcher against RE2, PCRE2 with its JIT
+// and the C library's POSIX regexec, all measured in this one process:
+//
+//  decode/*  an event map of 120 patterns and a mix of 2000 log-message
+//            descriptions (one in ten does not fit its pattern), each
+//            matched against its entry's pattern with the return values
+//            copied into 256-byte buffers, as the event decoder does;
+//  adv/*     pattern and subject pairs that make backtracking engines slow,
+//            at 1 KiB and 64 KiB, in nanoseconds per subject byte.
+//
+// The patterns are written in the event map's language and translated for
+// the references: return-value groups become capture groups, other groups
+// non-capturing ones (POSIX has none, so there every group captures).
+// Before measuring, every message is checked to give the same answer from
+// every engine. At the end the run prints one RATIO line per comparison
+// (time of ours / time of the reference; below 1 means ours is faster).
+// A reference that would take too long at 64 KiB (its growth measured at
+// 1 and 4 KiB) is skipped and says so; PCRE2 stopping at its match limit
+// is reported as giving up.
+#include <benchmark/benchmark.h>
+#include <regex.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#if ORVADM_HAVE_RE2
+#include <re2/re2.h>
+#endif
+#if ORVADM_HAVE_PCRE2
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#endif
+
+#include "platform/regcmp.hpp"
+
+namespace {
+
+// ---- Translation into the references' syntax -------------------------------
+
+enum class Dialect { kPerl, kPosix };
+
+struct Translated {
+    std::string text;
+    int group_of[10];  // return value n -> group number, or -1
+    int groups = 0;    // capture groups in `text`
+};
+
+std::string hex_byte(unsigned char c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    return buf;
+}
+
+std::string literal(unsigned char c, Dialect d) {
+    if (d == Dialect::kPerl) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_') {
+            return std::string(1, static_cast<char>(c));
+        }
+        return hex_byte(c);
+    }
+    if (std::strchr(".[]()*+?{}|^$\\", c) != nullptr && c != '\0') return std::string("\\") + static_cast<char>(c);
+    return std::string(1, static_cast<char>(c));
+}
+
+// Reads the bracket expression at p[i] ('['), as the event map reads it;
+// returns the index after it.
+std::size_t read_set(std::string_view p, std::size_t i, bool set[256], bool &negate) {
+    ++i;
+    negate = i < p.size() && p[i] == '^';
+    if (negate) ++i;
+    for (int b = 0; b < 256; ++b) set[b] = false;
+    for (bool first = true;; first = false) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c == ']' && !first) return i + 1;
+        if (i + 2 < p.size() && p[i + 1] == '-' && p[i + 2] != ']') {
+            for (unsigned b = c; b <= static_cast<unsigned char>(p[i + 2]); ++b) set[b] = true;
+            i += 3;
+        } else {
+            set[c] = true;
+            ++i;
+        }
+    }
+}
+
+std::string write_set(const bool set[256], bool negate, Dialect d) {
+    std::string out = negate ? "[^" : "[";
+    if (d == Dialect::kPerl) {
+        for (int b = 0; b < 256;) {
+            if (!set[b]) {
+                ++b;
+                continue;
+            }
+            int e = b;
+            while (e + 1 < 256 && set[e + 1]) ++e;
+            out += hex_byte(static_cast<unsigned char>(b));
+            if (e > b) out += "-" + hex_byte(static_cast<unsigned char>(e));
+            b = e + 1;
+        }
+        if (negate) out += "\\n";
+        return out + "]";
+    }
+    // POSIX: ']' first, '-' last, '^' anywhere but first, no escapes.
+    if (set[']']) out += ']';
+    std::string middle;
+    for (int b = 1; b < 256;) {
+        if (!set[b] || b == ']' || b == '-') {
+            ++b;
+            continue;
+        }
+        int e = b;
+        while (e + 1 < 256 && set[e + 1] && e + 1 != ']' && e + 1 != '-') ++e;
+        middle += static_cast<char>(b);
+        if (e > b) {
+            middle += '-';
+            middle += static_cast<char>(e);
+        }
+        b = e + 1;
+    }
+    if (!middle.empty() && middle[0] == '^' && !set[']']) middle = middle.substr(1) + "^";
+    out += middle;
+    if (set['-']) out += '-';
+    return out + "]";
+}
+
+bool translate(std::string_view p, Dialect d, Translated &out) {
+    for (int &g : out.group_of) g = -1;
+    out.groups = 0;
+    out.text.clear();
+    // Pair the parentheses first: a group's kind is known at its ')'.
+    std::vector<std::size_t> close(p.size(), std::string::npos), stack;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '\\') {
+            ++i;
+        } else if (p[i] == '[') {
+            bool set[256], neg;
+            i = read_set(p, i, set, neg) - 1;
+        } else if (p[i] == '(') {
+            stack.push_back(i);
+        } else if (p[i] == ')') {
+            if (stack.empty()) return false;
+            close[stack.back()] = i;
+            stack.pop_back();
+        }
+    }
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if (i == 0 && c == '^') {
+            out.text += '^';
+        } else if (c == '\\') {
+            out.text += literal(static_cast<unsigned char>(p[++i]), d);
+        } else if (c == '[') {
+            bool set[256], neg;
+            i = read_set(p, i, set, neg) - 1;
+            out.text += write_set(set, neg, d);
+        } else if (c == '(') {
+            std::size_t e = close[i];
+            bool capture = e + 2 < p.size() && p[e + 1] == '$' && p[e + 2] >= '0' && p[e + 2] <= '9';
+            if (capture || d == Dialect::kPosix) ++out.groups;
+            if (capture) out.group_of[p[e + 2] - '0'] = out.groups;
+            out.text += capture || d == Dialect::kPosix ? "(" : "(?:";
+        } else if (c == ')') {
+            out.text += ')';
+            if (i + 2 < p.size() && p[i + 1] == '$' && p[i + 2] >= '0' && p[i + 2] <= '9') i += 2;
+        } else if (c == '*' || c == '+' || c == '.') {
+            out.text += static_cast<char>(c);
+        } else if (c == '{') {
+            while (p[i] != '}') out.text += p[i++];
+            out.text += '}';
+        } else if (c == '$' && i + 1 == p.size()) {
+            out.text += '$';
+        } else {
+            out.text += literal(c, d);
+        }
+    }
+    return true;
+}
+
+// ---- Engines ---------------------------------------------------------------
+
+constexpr std::size_t kBuf = 256;  // the decoder's return-value buffers
+
+struct Outcome {
+    bool matched = false;
+    std::size_t start = 0, end = 0;
+    std::string value[5];
+    bool set[5] = {};
+    bool gave_up = false;
+};
+
+// One compiled pattern in every engine, with a call that matches a subject
+// and copies $0..$4 into the caller's buffers.
+class Engine {
+public:
+    virtual ~Engine() = default;
+    virtual bool ok() const = 0;
+    // Returns whether it matched; fills buffers of the groups that took part.
+    virtual bool match(const std::string &subject, char (*bufs)[kBuf], Outcome *out) = 0;
+};
+
+void copy_value(char *buf, const char *data, std::size_t len) {
+    if (len > kBuf - 1) len = kBuf - 1;
+    std::memcpy(buf, data, len);
+    buf[len] = '\0';
+}
+
+class Ours : public Engine {
+public:
+    explicit Ours(const std::string &pattern) : block_(orv::re::compile(pattern)) {}
+    ~Ours() override { std::free(block_); }
+    bool ok() const override { return block_ != nullptr; }
+    bool match(const std::string &subject, char (*bufs)[kBuf], Outcome *out) override {
+        char *ret[10] = {bufs[0], bufs[1], bufs[2], bufs[3], bufs[4]};
+        const char *loc1 = nullptr;
+        const char *after = orv_regex(block_, subject.c_str(), &loc1, ret, kBuf);
+        if (after == nullptr) return false;
+        if (out != nullptr) {
+            out->matched = true;
+            out->start = static_cast<std::size_t>(loc1 - subject.c_str());
+            out->end = static_cast<std::size_t>(after - subject.c_str());
+            orv::re::Captures caps;
+            orv::re::search(block_, subject, nullptr, nullptr, &caps);
+            for (int n = 0; n < 5; ++n) {
+                if (caps.value[n]) {
+                    out->set[n] = true;
+                    out->value[n] = std::string(*caps.value[n]);
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    char *block_;
+};
+
+class Posix : public Engine {
+public:
+    explicit Posix(const std::string &pattern) {
+        ok_ = translate(pattern, Dialect::kPosix, t_) && regcomp(&re_, t_.text.c_str(), REG_EXTENDED) == 0;
+    }
+    ~Posix() override {
+        if (ok_) regfree(&re_);
+    }
+    bool ok() const override { return ok_; }
+    bool match(const std::string &subject, char (*bufs)[kBuf], Outcome *out) override {
+        regmatch_t m[64];
+        std::size_t n = static_cast<std::size_t>(t_.groups) + 1;
+        if (regexec(&re_, subject.c_str(), n, m, 0) != 0) return false;
+        for (int v = 0; v < 5; ++v) {
+            int g = t_.group_of[v];
+            if (g < 0 || m[g].rm_so < 0) continue;
+            copy_value(bufs[v], subject.data() + m[g].rm_so, static_cast<std::size_t>(m[g].rm_eo - m[g].rm_so));
+            if (out != nullptr) {
+                out->set[v] = true;
+                out->value[v] = subject.substr(m[g].rm_so, m[g].rm_eo - m[g].rm_so);
+            }
+        }
+        if (out != nullptr) {
+            out->matched = true;
+            out->start = static_cast<std::size_t>(m[0].rm_so);
+            out->end = static_cast<std::size_t>(m[0].rm_eo);
+        }
+        return true;
+    }
+
+private:
+    Translated t_;
+    regex_t re_;
+    bool ok_ = false;
+};
+
+#if ORVADM_HAVE_RE2
+class Re2 : public Engine {
+public:
+    explicit Re2(const std::string &pattern) {
+        if (!translate(pattern, Dialect::kPerl, t_)) return;
+        RE2::Options o;
+        o.set_encoding(RE2::Options::EncodingLatin1);
+        o.set_log_errors(false);
+        re_ = std::make_unique<RE2>(t_.text, o);
+    }
+    bool ok() const override { return re_ && re_->ok(); }
+    bool match(const std::string &subject, char (*bufs)[kBuf], Outcome *out) override {
+        re2::StringPiece sub[11];
+        int n = t_.groups + 1;
+        if (!re_->Match(subject, 0, subject.size(), RE2::UNANCHORED, sub, n)) return false;
+        for (int v = 0; v < 5; ++v) {
+            int g = t_.group_of[v];
+            if (g < 0 || sub[g].data() == nullptr) continue;
+            copy_value(bufs[v], sub[g].data(), sub[g].size());
+            if (out != nullptr) {
+                out->set[v] = true;
+                out->value[v] = std::string(sub[g].data(), sub[g].size());
+            }
+        }
+        if (out != nullptr) {
+            out->matched = true;
+            out->start = static_cast<std::size_t>(sub[0].data() - subject.data());
+            out->end = out->start + sub[0].size();
+        }
+        return true;
+    }
+
+private:
+    Translated t_;
+    std::unique_ptr<RE2> re_;
+};
+#endif
+
+#if ORVADM_HAVE_PCRE2
+class Pcre2 : public Engine {
+public:
+    explicit Pcre2(const std::string &pattern) {
+        if (!translate(pattern, Dialect::kPerl, t_)) return;
+        int err = 0;
+        PCRE2_SIZE off = 0;
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t_.text.c_str()), t_.text.size(), PCRE2_DOLLAR_ENDONLY,
+                              &err, &off, nullptr);
+        if (code_ == nullptr) return;
+        jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
+        data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
+    }
+    ~Pcre2() override {
+        if (data_ != nullptr) pcre2_match_data_free(data_);
+        if (code_ != nullptr) pcre2_code_free(code_);
+    }
+    bool ok() const override { return code_ != nullptr && jit_ && data_ != nullptr; }
+    bool match(const std::string &subject, char (*bufs)[kBuf], Outcome *out) override {
+        int rc = pcre2_jit_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, data_,
+                                 nullptr);
+        if (rc < 0) {
+            if (out != nullptr && rc != PCRE2_ERROR_NOMATCH) out->gave_up = true;
+            gave_up_ = rc != PCRE2_ERROR_NOMATCH;
+            return false;
+        }
+        gave_up_ = false;
+        PCRE2_SIZE *ov = pcre2_get_ovector_pointer(data_);
+        for (int v = 0; v < 5; ++v) {
+            int g = t_.group_of[v];
+            if (g < 0 || g >= rc || ov[2 * g] == PCRE2_UNSET) continue;
+            copy_value(bufs[v], subject.data() + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+            if (out != nullptr) {
+                out->set[v] = true;
+                out->value[v] = subject.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+            }
+        }
+        if (out != nullptr) {
+            out->matched = true;
+            out->start = ov[0];
+            out->end = ov[1];
+        }
+        return true;
+    }
+    bool gave_up() const { return gave_up_; }
+
+private:
+    Translated t_;
+    pcre2_code *code_ = nullptr;
+    pcre2_match_data *data_ = nullptr;
+    bool jit_ = false;
+    bool gave_up_ = false;
+};
+#endif
+
+using Factory = std::function<std::unique_ptr<Engine>(const std::string &)>;
+
+struct EngineKind {
+    const char *name;
+    Factory make;
+};
+
+std::vector<EngineKind> engine_kinds() {
+    std::vector<EngineKind> kinds;
+    kinds.push_back({"ours", [](const std::string &p) { return std::make_unique<Ours>(p); }});
+#if ORVADM_HAVE_RE2
+    kinds.push_back({"re2", [](const std::string &p) { return std::make_unique<Re2>(p); }});
+#endif
+#if ORVADM_HAVE_PCRE2
+    kinds.push_back({"pcre2-jit", [](const std::string &p) { return std::make_unique<Pcre2>(p); }});
+#endif
+    kinds.push_back({"posix", [](const std::string &p) { return std::make_unique<Posix>(p); }});
+    return kinds;
+}
+
+// ---- The event map and the message mix ---------------------------------------
+
+using Rng = std::mt19937;
+
+int num(Rng &r, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(r); }
+
+std::string word(Rng &r, int lo, int hi, const char *alphabet = "abcdefghijklmnopqrstuvwxyz") {
+    std::string s;
+    int n = num(r, lo, hi);
+    int k = static_cast<int>(std::strlen(alphabet));
+    for (int i = 0; i < n; ++i) s += alphabet[num(r, 0, k - 1)];
+    return s;
+}
+std::string host(Rng &r) { return word(r, 2, 6) + std::to_string(num(r, 1, 64)); }
+std::string n(Rng &r, int lo, int hi) { return std::to_string(num(r, lo, hi)); }
+std::string words(Rng &r) {
+    std::string s = word(r, 3, 8);
+    for (int k = num(r, 0, 3); k > 0; --k) s += " " + word(r, 2, 8);
+    return s;
+}
+
+struct Template {
+    const char *pattern;  // "{S}" stands for the subsystem
+    std::function<std::string(Rng &, const std::string &)> make;
+};
+
+const std::vector<Template> &templates() {
+    static const std::vector<Template> t = {
+        {"{S}: node ([a-z][a-z0-9]*)$0 joined the cluster as member ([0-9]+)$2",
+         [](Rng &r, const std::string &s) { return s + ": node " + host(r) + " joined the cluster as member " + n(r, 0, 63); }},
+        {"{S}: node ([a-z][a-z0-9]*)$0 left the cluster \\(reason: ([a-z ]+)$2\\)",
+         [](Rng &r, const std::string &s) { return s + ": node " + host(r) + " left the cluster (reason: " + words(r) + ")"; }},
+        {"{S} daemon started, version ([0-9]+\\.[0-9]+(\\.[0-9]+){0,1})$2 on ([a-z0-9]+)$1",
+         [](Rng &r, const std::string &s) {
+             return s + " daemon started, version " + n(r, 1, 9) + "." + n(r, 0, 20) + (num(r, 0, 1) ? "." + n(r, 0, 9) : "") +
+                    " on " + host(r);
+         }},
+        {"{S}: SCI adapter ([0-9]+)$0 link is ([a-z]+)$2",
+         [](Rng &r, const std::string &s) { return s + ": SCI adapter " + n(r, 0, 3) + " link is " + (num(r, 0, 1) ? "up" : "down"); }},
+        {"{S}: switch ([0-9]+)$0 port ([0-9]{1,2})$2 reports ([0-9]+)$3 ([a-z]+)$4 errors",
+         [](Rng &r, const std::string &s) {
+             return s + ": switch " + n(r, 0, 7) + " port " + n(r, 0, 15) + " reports " + n(r, 1, 9999) + " " + word(r, 3, 9) + " errors";
+         }},
+        {"{S}: logical host ([A-Za-z0-9_-]+)$0 mastered by ([a-z0-9]+)$1",
+         [](Rng &r, const std::string &s) { return s + ": logical host lh-" + word(r, 3, 10) + " mastered by " + host(r); }},
+        {"{S}: data service ([A-Za-z]+)$0 instance ([A-Za-z0-9_]+)$1 ([a-z]+)$2 after ([0-9]+)$3 seconds",
+         [](Rng &r, const std::string &s) {
+             return s + ": data service " + word(r, 3, 8, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") + " instance " + word(r, 3, 12) + "_" +
+                    n(r, 0, 9) + (num(r, 0, 1) ? " started" : " stopped") + " after " + n(r, 1, 600) + " seconds";
+         }},
+        {"^{S}\\[([0-9]+)$2\\]: disk group ([a-z0-9]+)$0 imported on ([a-z0-9]+)$1",
+         [](Rng &r, const std::string &s) { return s + "[" + n(r, 100, 32000) + "]: disk group dg" + n(r, 0, 99) + " imported on " + host(r); }},
+        {"{S}: fault monitor for ([^ ]+)$0 timed out after ([0-9]+)$2 ms, retry ([0-9]+)$3 of ([0-9]+)$4",
+         [](Rng &r, const std::string &s) {
+             return s + ": fault monitor for " + word(r, 3, 10) + "." + word(r, 2, 6) + " timed out after " + n(r, 10, 90000) +
+                    " ms, retry " + n(r, 1, 5) + " of " + n(r, 5, 9);
+         }},
+        {"{S}: quorum device ([/a-z0-9]+)$0 reserved by node ([0-9]+)$2$",
+         [](Rng &r, const std::string &s) { return s + ": quorum device /dev/rdsk/c" + n(r, 0, 9) + "t" + n(r, 0, 9) + "d0 reserved by node " + n(r, 0, 63); }},
+        {"{S}: public network adapter ([a-z]+[0-9]+)$0 failed over to ([a-z]+[0-9]+)$2 in group ([a-z0-9_]+)$3",
+         [](Rng &r, const std::string &s) {
+             return s + ": public network adapter hme" + n(r, 0, 3) + " failed over to qfe" + n(r, 0, 3) + " in group nafo" + n(r, 0, 9);
+         }},
+        {"{S}: .*configuration ([A-Za-z]+)$0 changed: ([^=]+)$2=(.*)$3",
+         [](Rng &r, const std::string &s) {
+             return s + ": " + words(r) + " configuration " + word(r, 4, 10) + " changed: " + word(r, 3, 12) + "." + word(r, 3, 8) + "=" +
+                    words(r);
+         }},
+    };
+    return t;
+}
+
+const char *const kSubsystems[] = {"vlkd", "monitor", "loghost", "svcenrol", "ccd", "pnmd", "cvm", "rgmd", "netmon", "fencing"};
+
+struct Entry {
+    std::string pattern;
+    std::vector<std::unique_ptr<Engine>> engines;  // in engine_kinds() order
+};
+
+struct Message {
+    std::size_t entry;
+    std::string text;
+};
+
+struct Workload {
+    std::vector<Entry> map;
+    std::vector<Message> mix;
+    std::size_t bytes = 0;
+};
+
+Workload &workload() {
+    static Workload w = [] {
+        Workload w;
+        const auto kinds = engine_kinds();
+        for (const char *sub : kSubsystems) {
+            for (const Template &t : templates()) {
+                Entry e;
+                e.pattern = t.pattern;
+                e.pattern.replace(e.pattern.find("{S}"), 3, sub);
+                for (const auto &k : kinds) e.engines.push_back(k.make(e.pattern));
+                w.map.push_back(std::move(e));
+            }
+        }
+        Rng r(12345);
+        const std::size_t nt = templates().size();
+        for (int k = 0; k < 2000; ++k) {
+            std::size_t entry = static_cast<std::size_t>(num(r, 0, static_cast<int>(w.map.size()) - 1));
+            std::size_t tpl = entry % nt;
+            const std::string sub = kSubsystems[entry / nt];
+            if (num(r, 0, 9) == 0) tpl = (tpl + static_cast<std::size_t>(num(r, 1, static_cast<int>(nt) - 1))) % nt;
+            w.mix.push_back({entry, templates()[tpl].make(r, sub)});
+            w.bytes += w.mix.back().text.size();
+        }
+        return w;
+    }();
+    return w;
+}
+
+// Every engine must compile every pattern and give every message the same
+// answer (the captures too, except POSIX, whose leftmost-longest rule may
+// pick other ones).
+bool check_workload(std::string &why) {
+    Workload &w = workload();
+    const auto kinds = engine_kinds();
+    for (const Entry &e : w.map) {
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            if (!e.engines[k]->ok()) {
+                why = std::string(kinds[k].name) + " cannot compile " + e.pattern;
+                return false;
+            }
+        }
+    }
+    char bufs[5][kBuf];
+    std::size_t matched = 0;
+    for (const Message &m : w.mix) {
+        const Entry &e = w.map[m.entry];
+        Outcome base;
+        e.engines[0]->match(m.text, bufs, &base);
+        matched += base.matched;
+        for (std::size_t k = 1; k < kinds.size(); ++k) {
+            Outcome o;
+            e.engines[k]->match(m.text, bufs, &o);
+            bool same = o.matched == base.matched;
+            if (same && o.matched && std::strcmp(kinds[k].name, "posix") != 0) {
+                same = o.start == base.start && o.end == base.end;
+                for (int v = 0; v < 5; ++v) same = same && o.set[v] == base.set[v] && o.value[v] == base.value[v];
+            }
+            if (!same) {
+                why = std::string(kinds[k].name) + " differs on '" + m.text + "' for " + e.pattern;
+                return false;
+            }
+        }
+    }
+    std::printf("event map: %zu patterns; mix: %zu messages, %zu bytes, %zu match their pattern\n", w.map.size(),
+                w.mix.size(), w.bytes, matched);
+    return true;
+}
+
+void BM_Decode(benchmark::State &state, std::size_t kind) {
+    Workload &w = workload();
+    char bufs[5][kBuf];
+    std::size_t matched = 0;
+    for (auto _ : state) {
+        for (const Message &m : w.mix) {
+            for (auto &b : bufs) b[0] = '\0';
+            matched += w.map[m.entry].engines[kind]->match(m.text, bufs, nullptr);
+            benchmark::DoNotOptimize(bufs);
+        }
+    }
+    benchmark::DoNotOptimize(matched);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.bytes));
+    // Seconds per message (a rate, inverted); printed as ns below.
+    state.counters["ns_per_msg"] = benchmark::Counter(static_cast<double>(state.iterations() * w.mix.size()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// ---- Adversarial pairs ---------------------------------------------------
+
+struct Adversary {
+    const char *name;
+    const char *pattern;
+    std::function<std::string(std::size_t)> subject;  // of exactly the given length
+};
+
+std::string fill(std::size_t len, char c, const std::string &tail) {
+    return std::string(len - tail.size(), c) + tail;
+}
+
+const std::vector<Adversary> &adversaries() {
+    static const std::vector<Adversary> a = {
+        {"nested-star", "(a*)*b", [](std::size_t len) { return fill(len, 'a', ""); }},
+        {"x+x+", "(x+x+)+y", [](std::size_t len) { return fill(len, 'x', "zy"); }},
+        {"nested-counted", "(a{0,10}){0,10}b", [](std::size_t len) { return fill(len, 'a', "cb"); }},
+        {"three-stars", "(.*)$0(.*)$1(.*)$2;end", [](std::size_t len) { return fill(len, 'x', ";enxd"); }},
+        {"plain-scan", "([a-z]+)$0=([0-9]+)$1;", [](std::size_t len) {
+             Rng r(7);
+             std::string s;
+             while (s.size() < len) s += word(r, 1, 9) + (num(r, 0, 4) ? " " : ", ");
+             std::string tail = " key=12345;";
+             return s.substr(0, len - tail.size()) + tail;
+         }},
+    };
+    return a;
+}
+
+struct AdvSetup {
+    std::unique_ptr<Engine> engine;
+    std::string subject;
+};
+
+// Time of one call, for deciding whether a reference can run at 64 KiB.
+double one_call_seconds(Engine &e, const std::string &subject) {
+    char bufs[5][kBuf];
+    auto t0 = std::chrono::steady_clock::now();
+    e.match(subject, bufs, nullptr);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+constexpr double kMaxCallSeconds = 0.25;
+
+void BM_Adversary(benchmark::State &state, std::size_t adv, std::size_t kind, std::size_t len, std::string skip) {
+    if (!skip.empty()) {
+        state.SkipWithError(skip.c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const Adversary &a = adversaries()[adv];
+    auto engine = engine_kinds()[kind].make(a.pattern);
+    std::string subject = a.subject(len);
+    char bufs[5][kBuf];
+    bool gave_up = false;
+    for (auto _ : state) {
+        Outcome o;
+        engine->match(subject, bufs, &o);
+        gave_up = o.gave_up;
+        benchmark::DoNotOptimize(bufs);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * len));
+    state.counters["ns_per_byte"] = benchmark::Counter(static_cast<double>(state.iterations() * len),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["gave_up"] = gave_up ? 1 : 0;
+}
+
+// Decides, from single calls at 1 and 4 KiB, whether a reference may run a
+// case at `len`; returns the reason to skip, or "".
+std::string skip_reason(std::size_t adv, std::size_t kind, std::size_t len) {
+    if (kind == 0) return "";  // ours always runs
+    const Adversary &a = adversaries()[adv];
+    auto engine = engine_kinds()[kind].make(a.pattern);
+    if (!engine->ok()) return "cannot compile";
+    double t1 = one_call_seconds(*engine, a.subject(1024));
+    if (t1 > kMaxCallSeconds) return "one call at 1 KiB takes " + std::to_string(t1) + " s";
+    if (len <= 1024) return "";
+    double t4 = one_call_seconds(*engine, a.subject(4096));
+    double growth = std::log(std::max(t4, 1e-9) / std::max(t1, 1e-9)) / std::log(4.0);
+    if (growth < 1) growth = 1;
+    double predicted = t4 * std::pow(static_cast<double>(len) / 4096.0, growth);
+    if (predicted > kMaxCallSeconds) {
+        char why[160];
+        std::snprintf(why, sizeof why, "grows as n^%.1f: one call at %zu KiB would take about %.3g s", growth, len / 1024,
+                      predicted);
+        return why;
+    }
+    return "";
+}
+
+// ---- Ratios ----------------------------------------------------------------
+
+struct Figure {
+    double ns = 0;  // per message (decode) or per byte (adv)
+    bool skipped = false;
+    bool gave_up = false;
+    std::string why;
+};
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    Collector() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs) {
+            Figure f;
+            if (r.error_occurred) {
+                f.skipped = true;
+                f.why = r.error_message;
+            } else {
+                auto per = r.counters.find("ns_per_msg");
+                if (per == r.counters.end()) per = r.counters.find("ns_per_byte");
+                if (per != r.counters.end()) f.ns = per->second.value * 1e9;
+                auto gu = r.counters.find("gave_up");
+                f.gave_up = gu != r.counters.end() && gu->second.value > 0;
+            }
+            figures[r.run_name.function_name] = f;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, Figure> figures;
+};
+
+void print_ratios(const Collector &c) {
+    const auto kinds = engine_kinds();
+    auto line = [&](const std::string &what, const std::string &prefix, const char *unit) {
+        auto ours = c.figures.find(prefix + "ours");
+        if (ours == c.figures.end()) return;
+        std::string figs = "ours " + std::to_string(ours->second.ns).substr(0, 8) + " " + unit;
+        for (std::size_t k = 1; k < kinds.size(); ++k) {
+            auto ref = c.figures.find(prefix + kinds[k].name);
+            if (ref == c.figures.end()) continue;
+            const Figure &f = ref->second;
+            if (f.skipped) {
+                std::printf("RATIO %-34s ours/%-9s  n/a   (%s skipped: %s)\n", what.c_str(), kinds[k].name, kinds[k].name,
+                            f.why.c_str());
+                continue;
+            }
+            std::printf("RATIO %-34s ours/%-9s %7.3f (ours %.2f, %s %.2f %s%s)\n", what.c_str(), kinds[k].name,
+                        ours->second.ns / f.ns, ours->second.ns, kinds[k].name, f.ns, unit,
+                        f.gave_up ? "; it gave up at its match limit, no answer" : "");
+        }
+    };
+    line("decode (ns per message)", "decode/", "ns/msg");
+    for (std::size_t a = 0; a < adversaries().size(); ++a) {
+        for (std::size_t len : {std::size_t{1024}, std::size_t{64 * 1024}}) {
+            std::string name = std::string(adversaries()[a].name) + " " + std::to_string(len / 1024) + "KiB";
+            line(name + " " + adversaries()[a].pattern, "adv/" + name + "/", "ns/B");
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string why;
+    if (!check_workload(why)) {
+        std::fprintf(stderr, "bench_regex: the engines disagree: %s\n", why.c_str());
+        return 1;
+    }
+    const auto kinds = engine_kinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        benchmark::RegisterBenchmark((std::string("decode/") + kinds[k].name).c_str(), BM_Decode, k)
+            ->MinTime(0.3)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (std::size_t a = 0; a < adversaries().size(); ++a) {
+        for (std::size_t len : {std::size_t{1024}, std::size_t{64 * 1024}}) {
+            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                std::string name = "adv/" + std::string(adversaries()[a].name) + " " + std::to_string(len / 1024) +
+                                   "KiB/" + kinds[k].name;
+                benchmark::RegisterBenchmark(name.c_str(), BM_Adversary, a, k, len, skip_reason(a, k, len))
+                    ->MinTime(0.1)
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    print_ratios(collector);
+    return 0;
+}

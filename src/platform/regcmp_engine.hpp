@@ -1,0 +1,137 @@
+// What the matchers share: the subject, per-call memory, and where a match
+// may start. Internal to the pattern matcher.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/regcmp_program.hpp"
+
+namespace orv::re::engine {
+
+using Pos = std::int32_t;
+inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+struct Subject {
+    const unsigned char *s;
+    std::size_t len;
+};
+
+// Memory for one call: a small buffer on the stack, malloc beyond it.
+class Scratch {
+public:
+    Scratch() = default;
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    ~Scratch() { std::free(heap_); }
+    // One zeroed area of `bytes`, valid until the next call; null when out
+    // of memory.
+    void *get(std::size_t bytes) {
+        bytes = (bytes + 15) & ~std::size_t{15};
+        if (bytes <= sizeof local_) {
+            std::memset(local_, 0, bytes);
+            return local_;
+        }
+        std::free(heap_);
+        heap_ = std::calloc(1, bytes);
+        return heap_;
+    }
+
+private:
+    alignas(16) unsigned char local_[4096];
+    void *heap_ = nullptr;
+};
+
+// A stack of 64-bit entries that grows on the heap.
+class JobStack {
+public:
+    JobStack() = default;
+    JobStack(const JobStack &) = delete;
+    JobStack &operator=(const JobStack &) = delete;
+    ~JobStack() {
+        if (data_ != local_) std::free(data_);
+    }
+    bool push(std::uint64_t v) {
+        if (n_ == cap_ && !grow()) return false;
+        data_[n_++] = v;
+        return true;
+    }
+    bool empty() const { return n_ == 0; }
+    std::uint64_t pop() { return data_[--n_]; }
+    void clear() { n_ = 0; }
+
+private:
+    bool grow() {
+        std::size_t cap = cap_ * 2;
+        auto *d = static_cast<std::uint64_t *>(std::malloc(cap * sizeof(std::uint64_t)));
+        if (d == nullptr) return false;
+        std::memcpy(d, data_, n_ * sizeof(std::uint64_t));
+        if (data_ != local_) std::free(data_);
+        data_ = d;
+        cap_ = cap;
+        return true;
+    }
+    std::uint64_t local_[256];
+    std::uint64_t *data_ = local_;
+    std::size_t n_ = 0;
+    std::size_t cap_ = 256;
+};
+
+// Does instruction `in` take the byte c?
+inline bool takes(const prog::View &v, const prog::Inst &in, unsigned char c) {
+    switch (in.op) {
+    case prog::kByte:
+        return c == in.arg;
+    case prog::kAny:
+        return c != '\n';
+    case prog::kClass:
+        return in.x < v.head->nclass && v.cls[in.x].has(c);
+    default:
+        return false;
+    }
+}
+
+// May a match start at pos? (Its first byte must be a possible one.)
+inline bool may_start(const prog::Header &h, Subject subj, std::size_t pos) {
+    if ((h.flags & prog::kFirstKnown) == 0) return true;
+    return pos < subj.len && h.first.has(subj.s[pos]);
+}
+
+// The first position at or after pos where a match may start, or kNone.
+inline std::size_t next_start(const prog::Header &h, Subject subj, std::size_t pos) {
+    if (pos > subj.len) return kNone;
+    if ((h.flags & prog::kAnchored) != 0) return pos == 0 && may_start(h, subj, 0) ? 0 : kNone;
+    const std::size_t plen = h.prefix_len;
+    if (plen > 0) {
+        if (subj.len < plen) return kNone;
+        const unsigned char *s = subj.s;
+        const std::size_t last = subj.len - plen;
+        while (pos <= last) {
+            const void *hit = std::memchr(s + pos, h.prefix[0], last - pos + 1);
+            if (hit == nullptr) return kNone;
+            pos = static_cast<std::size_t>(static_cast<const unsigned char *>(hit) - s);
+            if (std::memcmp(s + pos + 1, h.prefix + 1, plen - 1) == 0) return pos;
+            ++pos;
+        }
+        return kNone;
+    }
+    if ((h.flags & prog::kFirstKnown) != 0) {
+        while (pos < subj.len && !h.first.has(subj.s[pos])) ++pos;
+        return pos < subj.len ? pos : kNone;
+    }
+    return pos;
+}
+
+enum class Found { kNo, kYes, kGaveUp };
+
+// The forward DFA: whether the subject holds a match and where the match
+// the other matchers would report ends. kGaveUp when its memory ran out
+// before it got anywhere; then another matcher must do the work.
+Found dfa_end(const prog::View &v, Subject subj, std::size_t &end);
+
+// The reverse DFA: given the end of that match, where it starts.
+Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t &start);
+
+}  // namespace orv::re::engine
