@@ -1,9 +1,10 @@
 // Native helpers of the JVM tests only (liborvadm_testenv.so, never part of
 // the product): the process environment the library reads, native standard
-// output, and counts of descriptors and child processes.
+// output, counts of descriptors and child processes, and the C heap in use.
 #include <dirent.h>
 #include <fcntl.h>
 #include <jni.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -78,6 +79,13 @@ JNIEXPORT void JNICALL Java_com_quoin_orv_test_TestEnv_restoreStdout(JNIEnv *, j
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_test_TestEnv_openDescriptors(JNIEnv *, jclass) {
     return count_dir("/proc/self/fd");
+}
+
+// Bytes of the C heap in use: what malloc has handed out and not had back,
+// in its arenas and in blocks mapped on their own.
+JNIEXPORT jlong JNICALL Java_com_quoin_orv_test_TestEnv_nativeHeapInUse(JNIEnv *, jclass) {
+    struct mallinfo2 m = ::mallinfo2();
+    return static_cast<jlong>(m.uordblks + m.hblkhd);
 }
 
 // Child processes of this process, zombies included.

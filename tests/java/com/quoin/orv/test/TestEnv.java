@@ -7,8 +7,8 @@ import java.nio.file.Path;
 
 /**
  * Native helpers of the tests: the process environment that the library
- * reads, the native standard output, and counts of open descriptors and
- * child processes.
+ * reads, the native standard output, counts of open descriptors and
+ * child processes, and the C heap in use.
  */
 public final class TestEnv {
     static {
@@ -22,6 +22,8 @@ public final class TestEnv {
     public static native String getenv(String name);
     public static native int openDescriptors();
     public static native int childProcesses();
+    /** Bytes of the C heap (malloc) in use, in every arena. */
+    public static native long nativeHeapInUse();
     private static native int redirectStdout(String path);
     private static native void restoreStdout(int saved);
 

@@ -1,0 +1,120 @@
+package com.quoin.orv.test;
+
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.lang.ref.Reference;
+import java.nio.ByteBuffer;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
+import org.junit.jupiter.api.AfterAll;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+
+/**
+ * 100,000 queries in one JVM leave the C heap flat: after a warm-up, the
+ * bytes malloc has handed out (in every arena) grow by less than BOUND
+ * while the queries run.
+ *
+ * The queries are every kind of query of every resource of a generated
+ * cluster (ConcurrencyTest's list), answered and failing ones alike, that
+ * run no command, in turn. Those that run commands (each starts slow fake
+ * commands, and while the JVM waits for them its own threads move the
+ * reading by a megabyte or more) run twice each at the start of the
+ * warm-up; their leaks are the unit tests' business under valgrind and
+ * AddressSanitizer.
+ *
+ * The reading is taken every 10,000 queries. While the JVM compiles the
+ * code the loop runs, its own use of malloc (compiler arenas, handle
+ * blocks) moves the reading by up to about 14 MB, for the first 130,000 or
+ * so queries of this loop; after that the reading stays the same to the
+ * byte. So the warm-up is WARM_UP queries, and the growth is the lowest of
+ * the last three readings against the lowest reading before them (a leak
+ * raises every reading; a passing bump of the JVM's does not raise the
+ * lowest of three, and a fall only makes the check stricter).
+ *
+ * The bound: a query that leaks even one block leaks at least 32 bytes
+ * (the smallest block malloc hands out), which is 2.5 MB between readings
+ * 80,000 queries apart; 1 MB is well below that.
+ */
+class MemoryTest {
+    static final int QUERIES = 100_000;
+    static final int WARM_UP = 150_000;
+    static final int STEP = 10_000;
+    static final long BOUND = 1L << 20;
+
+    static SimCluster cluster;
+
+    @BeforeAll
+    static void setUp() {
+        cluster = SimCluster.generate("--nodes", "3", "--pdbapps", "9", "--lhost", "lh1:@local,node1",
+                "--lhost", "lh2:node1,node2", "--ds", "oracle", "--ds", "nfs").use();
+    }
+
+    @AfterAll
+    static void tearDown() {
+        SimCluster.unuse();
+    }
+
+    static long commandLogSize() {
+        try {
+            Path log = cluster.root().resolve("sim/calls.log");
+            return Files.exists(log) ? Files.size(log) : 0;
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+    }
+
+    @Test
+    void oneHundredThousandQueriesLeaveTheNativeHeapFlat() {
+        List<ConcurrencyTest.Query> quiet = new ArrayList<>();
+        List<ConcurrencyTest.Query> running = new ArrayList<>();
+        List<Long> readings = new ArrayList<>();
+        TestEnv.captureStdout(() -> {
+            // Which queries run commands: the fake commands log every run.
+            for (ConcurrencyTest.Query q : ConcurrencyTest.allQueries()) {
+                long before = commandLogSize();
+                q.run();
+                (commandLogSize() == before ? quiet : running).add(q);
+            }
+            for (int round = 0; round < 2; round++) running.forEach(ConcurrencyTest.Query::run);
+            for (int i = 0; i < WARM_UP + QUERIES; i++) {
+                if (i >= WARM_UP && (i - WARM_UP) % STEP == 0) readings.add(TestEnv.nativeHeapInUse());
+                quiet.get(i % quiet.size()).run();
+            }
+            readings.add(TestEnv.nativeHeapInUse());
+        });
+        int n = readings.size();
+        long first = Collections.min(readings.subList(0, n - 3));
+        long last = Collections.min(readings.subList(n - 3, n));
+        System.err.printf("MemoryTest: %d queries without commands, %d with; C heap in use every %d queries: %s%n",
+                quiet.size(), running.size(), STEP, readings);
+        assertFalse(quiet.isEmpty(), "no query answers without commands");
+        assertTrue(last - first < BOUND, "the C heap grew by " + (last - first) + " bytes over " + QUERIES
+                + " queries (bound " + BOUND + "): " + readings);
+    }
+
+    @Test
+    void theHeapMeasureSeesSmallAndLargeBlocksOfThisThread() {
+        // The measure must see what a JVM thread (not the process's first
+        // thread: its own malloc arena) allocates, in small blocks and in a
+        // large one, or a flat reading proves nothing. Direct buffers are
+        // malloc'd by the JVM.
+        long before = TestEnv.nativeHeapInUse();
+        List<ByteBuffer> small = new ArrayList<>();
+        for (int i = 0; i < 4096; i++) small.add(ByteBuffer.allocateDirect(1024));
+        long afterSmall = TestEnv.nativeHeapInUse();
+        ByteBuffer large = ByteBuffer.allocateDirect(8 << 20);
+        long afterLarge = TestEnv.nativeHeapInUse();
+        // Nine tenths at least: the JVM's other threads may free a little meanwhile.
+        assertTrue(afterSmall - before >= 4096L * 1024 * 9 / 10, "4 MB in small blocks seen as " + (afterSmall - before));
+        assertTrue(afterLarge - afterSmall >= (8L << 20) * 9 / 10, "8 MB in one block seen as " + (afterLarge - afterSmall));
+        Reference.reachabilityFence(small);
+        Reference.reachabilityFence(large);
+    }
+}
