@@ -36,6 +36,12 @@ enum : std::uint8_t {
     kHasMatch = 2,  // a thread has matched here
 };
 
+// A state reference is its offset in the arena + 1; offsets are multiples
+// of 8, so a stored transition has room for this mark: the state reached
+// needs a look (it has a match, is dead, or is the bare start state the
+// forward search skips from). Every other step stays in the tight loop.
+inline constexpr std::uint32_t kLook = 2;
+
 // A state in the arena: this head, then next[nbyteclass] (offset + 1 of the
 // state after a byte of that class, 0 while not built), then the list.
 struct StateHead {
@@ -68,7 +74,7 @@ public:
         // sparse, dense, list (uint16 each) and the stack (uint32, one
         // entry per instruction and the first)
         const std::size_t stack_at = (3 * n_ * sizeof(std::uint16_t) + 3) & ~std::size_t{3};
-        work_ = static_cast<unsigned char *>(std::malloc(stack_at + (n_ + 1) * sizeof(std::uint32_t)));
+        work_ = static_cast<unsigned char *>(std::calloc(1, stack_at + (n_ + 1) * sizeof(std::uint32_t)));
         if (arena_ == nullptr || slots_ == nullptr || work_ == nullptr) return false;
         sparse_ = reinterpret_cast<std::uint16_t *>(work_);
         dense_ = sparse_ + n_;
@@ -78,11 +84,15 @@ public:
     }
 
     // The state of the start closure with the given flags; 0 when full.
-    std::uint32_t start(std::uint8_t flags) {
+    // With skip, steps that return to it are marked for a look.
+    std::uint32_t start(std::uint8_t flags, bool skip = false) {
         begin();
         closure(start_pc_);
-        return add(flags);
+        start_ref_ = add(flags);
+        skip_ = skip;
+        return start_ref_;
     }
+    std::uint32_t start_ref() const { return start_ref_; }
 
     const StateHead *head(std::uint32_t ref) const { return reinterpret_cast<const StateHead *>(arena_ + ref - 1); }
     std::uint32_t *next(std::uint32_t ref) { return reinterpret_cast<std::uint32_t *>(arena_ + ref - 1 + sizeof(StateHead)); }
@@ -90,7 +100,8 @@ public:
         return reinterpret_cast<const std::uint16_t *>(arena_ + ref - 1 + sizeof(StateHead) + nbc_ * sizeof(std::uint32_t));
     }
 
-    // The state after byte c, built when not known yet; 0 when full.
+    // The transition from `ref` on byte c (a state reference, with kLook
+    // set when that state needs a look), built now; 0 when full.
     std::uint32_t step(std::uint32_t ref, unsigned char c) {
         const StateHead *h = head(ref);
         const std::uint16_t *list = pcs(ref);
@@ -109,7 +120,12 @@ public:
             flags = kCanStart;
         }
         std::uint32_t to = add(flags);
-        if (to != 0) next(ref)[v_.head->byteclass[c]] = to;
+        if (to == 0) return 0;
+        const StateHead *t = head(to);
+        if ((t->flags & kHasMatch) || (t->npc == 0 && !(t->flags & kCanStart)) || (skip_ && to == start_ref_)) {
+            to |= kLook;
+        }
+        next(ref)[v_.head->byteclass[c]] = to;
         return to;
     }
 
@@ -129,8 +145,8 @@ public:
     }
 
     // Empties the cache, keeping the state `ref` (returned at its new
-    // place, 0 if that fails) and the start state (in *start_ref).
-    std::uint32_t reset(std::uint32_t ref, std::uint32_t *start_ref, std::uint8_t start_flags) {
+    // place, 0 if that fails) and, forward, the start state.
+    std::uint32_t reset(std::uint32_t ref, std::uint8_t start_flags) {
         const StateHead *h = head(ref);
         std::uint8_t flags = h->flags & kCanStart;
         std::uint16_t npc = h->npc;
@@ -143,7 +159,7 @@ public:
         has_match_ = false;
         for (std::uint16_t i = 0; i < npc; ++i) has_match_ |= list_[i] < n_ && v_.inst[list_[i]].op == prog::kMatch;
         std::uint32_t kept = add(flags);
-        if (start_ref != nullptr) *start_ref = start(start_flags);
+        if (forward_ && (start(start_flags, skip_) == 0)) return 0;
         return kept;
     }
 
@@ -242,6 +258,8 @@ private:
     unsigned char *work_ = nullptr;
     std::uint16_t *sparse_ = nullptr, *dense_ = nullptr, *list_ = nullptr;
     std::uint32_t *stack_ = nullptr;
+    std::uint32_t start_ref_ = 0;
+    bool skip_ = false;
     std::size_t nseen_ = 0, count_ = 0;
     bool has_match_ = false;
     std::size_t used_ = 0, capacity_ = 0;
@@ -252,15 +270,14 @@ private:
 // Takes the step from `ref` on byte c, emptying the cache when it is full.
 // Returns 0 when the DFA should give up: the cache fills again after fewer
 // than ten bytes per state, so it is no faster than the simulation.
-std::uint32_t advance(Dfa &d, std::uint32_t ref, unsigned char c, std::size_t pos, std::size_t &reset_pos,
-                      std::uint32_t *start_ref, std::uint8_t start_flags) {
+std::uint32_t advance(Dfa &d, std::uint32_t ref, unsigned char c, std::size_t done, std::size_t &reset_at,
+                      std::uint8_t start_flags) {
     std::uint32_t to = d.step(ref, c);
     if (to != 0) return to;
-    if (reset_pos != kNone && pos - reset_pos < 10u * d.states()) return 0;
-    reset_pos = pos;
-    ref = d.reset(ref, start_ref, start_flags);
-    if (ref == 0 || (start_ref != nullptr && *start_ref == 0)) return 0;
-    return d.step(ref, c);
+    if (reset_at != kNone && done - reset_at < 10u * d.states()) return 0;
+    reset_at = done;
+    ref = d.reset(ref, start_flags);
+    return ref == 0 ? 0 : d.step(ref, c);
 }
 
 }  // namespace
@@ -271,32 +288,39 @@ Found dfa_end(const prog::View &v, Subject subj, std::size_t &end) {
     if (!d.init()) return Found::kGaveUp;
     const bool anchored = (h.flags & prog::kAnchored) != 0;
     const std::uint8_t start_flags = anchored ? 0 : kCanStart;
-    std::uint32_t start = d.start(start_flags);
-    if (start == 0) return Found::kGaveUp;
-    // From the bare start state, skip to where a match may begin.
-    const bool skip = !anchored && (h.prefix_len > 0 || (h.flags & prog::kFirstKnown) != 0);
-    std::uint32_t cur = start;
-    std::size_t last = kNone, reset_pos = kNone;
+    // From the bare start state, skip to where the literal prefix of every
+    // match occurs next (memchr is faster than DFA steps; a set of first
+    // bytes is not, so it is left to the DFA).
+    const bool skip = !anchored && h.prefix_len > 0;
+    std::uint32_t cur = d.start(start_flags, skip);
+    if (cur == 0) return Found::kGaveUp;
+    const unsigned char *const s = subj.s;
+    const std::uint8_t *const cls = h.byteclass;
+    std::size_t last = kNone, reset_at = kNone;
     for (std::size_t pos = 0;;) {
-        const StateHead *s = d.head(cur);
-        if (s->flags & kHasMatch) last = pos;
+        // A state that needs a look (and the first one).
+        const StateHead *st = d.head(cur);
+        if (st->flags & kHasMatch) last = pos;
         if (pos == subj.len) {
             if (d.matches_at_end(cur)) last = pos;
             break;
         }
-        if (s->npc == 0 && !(s->flags & kCanStart)) break;
-        if (skip && cur == start) {
+        if (st->npc == 0 && !(st->flags & kCanStart)) break;
+        if (skip && cur == d.start_ref()) {
             pos = next_start(h, subj, pos);
             if (pos == kNone) break;
         }
-        const unsigned char c = subj.s[pos];
-        std::uint32_t to = d.next(cur)[h.byteclass[c]];
-        if (to == 0) {
-            to = advance(d, cur, c, pos, reset_pos, &start, start_flags);
-            if (to == 0) return Found::kGaveUp;
+        // Steps between states that need no look.
+        for (;;) {
+            std::uint32_t to = d.next(cur)[cls[s[pos]]];
+            if (to == 0) {
+                to = advance(d, cur, s[pos], pos, reset_at, start_flags);
+                if (to == 0) return Found::kGaveUp;
+            }
+            ++pos;
+            cur = to & ~kLook;
+            if ((to & kLook) || pos == subj.len) break;
         }
-        cur = to;
-        ++pos;
     }
     if (last == kNone) return Found::kNo;
     end = last;
@@ -308,19 +332,23 @@ Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t 
     if (!d.init() || end > subj.len) return Found::kGaveUp;
     std::uint32_t cur = d.start(0);
     if (cur == 0) return Found::kGaveUp;
-    std::size_t best = kNone, reset_pos = kNone;
+    const unsigned char *const s = subj.s;
+    const std::uint8_t *const cls = v.head->byteclass;
+    std::size_t best = kNone, reset_at = kNone;
     for (std::size_t pos = end;;) {
-        const StateHead *s = d.head(cur);
-        if (s->flags & kHasMatch) best = pos;
-        if (pos == 0 || s->npc == 0) break;
-        const unsigned char c = subj.s[pos - 1];
-        std::uint32_t to = d.next(cur)[v.head->byteclass[c]];
-        if (to == 0) {
-            to = advance(d, cur, c, end - pos, reset_pos, nullptr, 0);
-            if (to == 0) return Found::kGaveUp;
+        const StateHead *st = d.head(cur);
+        if (st->flags & kHasMatch) best = pos;
+        if (pos == 0 || st->npc == 0) break;
+        for (;;) {
+            std::uint32_t to = d.next(cur)[cls[s[pos - 1]]];
+            if (to == 0) {
+                to = advance(d, cur, s[pos - 1], end - pos, reset_at, 0);
+                if (to == 0) return Found::kGaveUp;
+            }
+            --pos;
+            cur = to & ~kLook;
+            if ((to & kLook) || pos == 0) break;
         }
-        cur = to;
-        --pos;
     }
     if (best == kNone) return Found::kGaveUp;  // the block disagrees with itself
     start = best;
