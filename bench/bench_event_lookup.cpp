@@ -1,0 +1,140 @@
+// Event map lookup and decode time against the size of the event map: maps
+// of 10 and 1,000 entries whose last entry is the message's, loaded as
+// initSyslogRE loads them. The figures that matter are the ratios of the
+// 1,000-entry runs to the 10-entry runs, printed after the runs: a lookup
+// whose cost does not depend on the map's size has ratios near 1. Before
+// the runs, a map holding the message's id twice proves that the first of
+// two equal ids is the one found.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "event/syslog_decoder.hpp"
+#include "ratio_reporter.hpp"
+
+namespace {
+
+constexpr int kSizes[] = {10, 1000};
+constexpr const char *kPrefix = "QTRXcluster.bench.monitor";
+constexpr const char *kNumber = "9999";
+constexpr const char *kPattern = "resource ([a-z][a-z0-9-]*)$0 mastered by ([a-z][a-z0-9-]*)$1 is ([a-z]+)$2";
+constexpr const char *kMessage =
+    "Dec 22 04:00:00 phys-alpha clustd[812]: ID[QTRXcluster.bench.monitor.9999]: "
+    "resource lh-db mastered by phys-alpha is degraded";
+
+// A directory of generated maps, removed at exit.
+struct Maps {
+    std::string dir;
+    Maps() {
+        char pattern[] = "/tmp/bench_event_lookup-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        dir = pattern;
+    }
+    ~Maps() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // entries - 1 other ids of the same family (they share a long prefix
+    // with the message's id, as a real map's do), then the message's entry;
+    // with `twice`, the message's id also sits in the middle with its own
+    // pattern, which is the one that must be found.
+    std::string make(int entries, bool twice, const std::string &first_pattern) {
+        std::string path = dir + "/map" + std::to_string(entries) + (twice ? "-twice" : "");
+        std::ofstream out(path);
+        out << "# event map written by bench_event_lookup\n";
+        for (int i = 0; i < entries - 1; ++i) {
+            if (twice && i == (entries - 1) / 2)
+                out << kPrefix << "\t" << kNumber << "\t" << first_pattern << "\n";
+            else
+                out << kPrefix << "\t" << 1000 + i << "\tresource ([a-z]+)$0 event " << i << " ([a-z]+)$2\n";
+        }
+        out << kPrefix << "\t" << kNumber << "\t" << kPattern << "\n";
+        return path;
+    }
+};
+
+Maps &maps() {
+    static Maps m;
+    return m;
+}
+
+bool load(const std::string &path) {
+    orv::event::free_map();
+    return orv::event::load_map(path) == 0;
+}
+
+const std::string &message_id() {
+    static const std::string id = std::string(kPrefix) + "." + kNumber;
+    return id;
+}
+
+void BM_find_entry(benchmark::State &state) {
+    int entries = static_cast<int>(state.range(0));
+    if (!load(maps().make(entries, false, "")) || orv::event::find_entry(message_id()) == nullptr) {
+        state.SkipWithError("map not loaded");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(orv::event::find_entry(message_id()));
+    orv::event::free_map();
+}
+
+// What decodeSyslog does between the Java strings: split the message, find
+// its entry, match and apply the rules.
+void BM_decode(benchmark::State &state) {
+    int entries = static_cast<int>(state.range(0));
+    if (!load(maps().make(entries, false, ""))) {
+        state.SkipWithError("map not loaded");
+        return;
+    }
+    for (auto _ : state) {
+        auto parts = orv::event::split_message(kMessage);
+        const SyslogRE *entry = parts ? orv::event::find_entry(parts->id) : nullptr;
+        auto event = entry ? orv::event::decode(*parts, *entry) : std::nullopt;
+        if (!event || event->resource_name != "lh-db") {
+            state.SkipWithError("message not decoded");
+            break;
+        }
+        benchmark::DoNotOptimize(event);
+    }
+    orv::event::free_map();
+}
+
+BENCHMARK(BM_find_entry)->Arg(10)->Arg(1000);
+BENCHMARK(BM_decode)->Arg(10)->Arg(1000);
+
+// The first of two equal ids wins, in both sizes.
+bool first_entry_wins() {
+    const std::string first = "resource ([a-z][a-z0-9-]*)$0 mastered by ([a-z][a-z0-9-]*)$1";
+    for (int entries : kSizes) {
+        if (!load(maps().make(entries, true, first))) return false;
+        const SyslogRE *e = orv::event::find_entry(message_id());
+        bool ok = e != nullptr && e->sRE != nullptr && first == e->sRE;
+        orv::event::free_map();
+        if (!ok) {
+            std::fprintf(stderr, "bench_event_lookup: %d entries: the later of two equal ids was found\n", entries);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!first_entry_wins()) return 1;
+    orv::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char *name : {"BM_find_entry", "BM_decode"}) {
+        double r = reporter.ratio(std::string(name) + "/1000", std::string(name) + "/10");
+        if (r >= 0) std::printf("ratio %s, 1,000 entries / 10 entries: %.2f\n", name, r);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
