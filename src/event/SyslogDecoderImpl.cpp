@@ -32,6 +32,7 @@
 #include "util/cdb_ref.hpp"
 #include "util/paths.hpp"
 #include "util/sci_status.hpp"
+#include "util/numbers.hpp"
 
 extern "C" {
 SyslogRE *tSyslogRE[ORVADM_SYSLOG_RE_SLOTS];
@@ -262,20 +263,6 @@ std::optional<MessageParts> split_message(std::string_view text) {
     return p;
 }
 
-int atoi_saturated(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) return static_cast<int>(-value);
-    return static_cast<int>(std::min<long long>(value, INT_MAX));
-}
-
 std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry, const PortLookup &ports) {
     orv::re::Captures caps;
     if (!orv::re::search(entry.pCompiledRE, parts.description, nullptr, nullptr, &caps)) {
@@ -342,7 +329,7 @@ std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry, co
     }
 
     ev.resource_type = std::move(prefix);
-    ev.message_num = atoi_saturated(parts.number);
+    ev.message_num = orv::atoi_clamped(parts.number);
     ev.description = std::string(parts.description);
     ev.resource_name = std::move(name);
     ev.current_master = master;

@@ -100,9 +100,6 @@ const PortLookup &default_port_lookup();
 std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry,
                             const PortLookup &ports = default_port_lookup());
 
-// atoi as the C library reads a number: leading white space, a sign, digits;
-// 0 without digits. Out-of-range values saturate instead of overflowing.
-int atoi_saturated(std::string_view text);
 
 // ---------------------------------------------------------------------------
 // Port and node names

@@ -17,6 +17,7 @@
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/sci_status.hpp"
+#include "util/numbers.hpp"
 
 namespace {
 
@@ -28,14 +29,6 @@ constexpr int kBitCvm = 3;
 constexpr int kBitVxvm = 4;
 
 constexpr std::string_view kSwitchSummary = "Switch Serial Number";
-
-// A decimal value as atoi reads it, clamped to int.
-int decimal(const std::string &text) {
-    long n = std::strtol(text.c_str(), nullptr, 10);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
 
 // The volume manager in use: CVM, else VxVM, else TKM.
 const char *volume_manager(int pdbapps) {
@@ -79,7 +72,7 @@ int orvadm_get_cluster_props(int, const char *, orvadm_prop_t ***props) try {
     std::optional<std::string> if_type = cdb.value(orv::keys::kNetIfType);
     // A missing bit mask reads as no bit set: the volume manager is TKM.
     std::optional<std::string> pdbapps = cdb.value(orv::keys::kPdbApps);
-    const char *vm = volume_manager(pdbapps ? decimal(*pdbapps) : 0);
+    const char *vm = volume_manager(pdbapps ? orv::atoi_clamped(*pdbapps) : 0);
 
     orvadm_prop_t **list = nullptr;
     if (!orvadm_alloc_props(&list, 2)) {
@@ -123,7 +116,7 @@ int orvadm_get_cluster_children(int, const char *, orvadm_rsrc_t ***children) tr
 
     std::optional<std::string> pdbapps = cdb.value(orv::keys::kPdbApps);
     if (!pdbapps) return 0;
-    const int mask = decimal(*pdbapps);
+    const int mask = orv::atoi_clamped(*pdbapps);
     if (orvadm_is_bit_set(mask, kBitCvm) && !add(ORVADM_TYPE_CVM, "CVM")) return 0;
     if (const char *pdb = parallel_service(mask); pdb != nullptr && !add(ORVADM_TYPE_PARALLEL_SVC, pdb)) return 0;
 
@@ -143,7 +136,7 @@ int orvadm_get_cluster_children(int, const char *, orvadm_rsrc_t ***children) tr
 
     std::optional<std::string> nodes = cdb.value(orv::keys::kCmmNodes);
     if (!nodes) return 0;
-    for (int i = 0, n = decimal(*nodes); i < n; ++i) {
+    for (int i = 0, n = orv::atoi_clamped(*nodes); i < n; ++i) {
         // A node number without a host name is passed over.
         if (std::optional<std::string> host = cdb.value(orv::node_hostname_key(i)); host) {
             if (!add(ORVADM_TYPE_CNODE, *host)) return 0;

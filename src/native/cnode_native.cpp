@@ -51,6 +51,7 @@ extern "C" int GetLocalNodeName(char *buffer) {
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/paths.hpp"
+#include "util/numbers.hpp"
 
 namespace orv::cnode {
 
@@ -82,18 +83,6 @@ std::optional<long long> scan_int(std::string_view text, std::size_t &pos) {
     return negative ? -value : value;
 }
 
-// Atoi of a configuration value: leading blanks, a sign, digits; 0 when
-// there are none; clamped to int.
-int count_of(const std::string &text) {
-    long n = std::strtol(text.c_str(), nullptr, 10);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
-
-std::string node_key(int node, const char *what) {
-    return "cluster.node." + std::to_string(node) + "." + what;
-}
 
 }  // namespace
 
@@ -172,7 +161,7 @@ std::optional<std::string> hahost(const std::string &node) {
     if (!cdb) return std::nullopt;
     int id = GetNodeID(cdb.get(), node.c_str());
     if (id < 0) return std::nullopt;
-    return cdb.value(node_key(id, "hahost"));
+    return cdb.value(orv::node_key(id, "hahost"));
 }
 
 std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
@@ -326,17 +315,17 @@ int orvadm_get_cnode_children(int, const char *name, orvadm_rsrc_t ***children) 
     std::optional<std::string> nodes = cdb.value(orv::keys::kNumberNodes);
     if (!nodes) return 0;
     std::optional<int> position;
-    for (int i = 0, n = orv::cnode::count_of(*nodes); i < n && !position; ++i) {
+    for (int i = 0, n = orv::atoi_clamped(*nodes); i < n && !position; ++i) {
         std::optional<std::string> host = cdb.value(orv::node_hostname_key(i));
         if (!host) return 0;
         if (*host == node) position = i;
     }
     if (!position) return 0;
-    std::optional<std::string> nets = cdb.value("cluster.number.nets");
+    std::optional<std::string> nets = cdb.value(orv::keys::kNumberNets);
     if (!nets) return 0;
-    for (int i = 0, n = orv::cnode::count_of(*nets); i < n; ++i) {
+    for (int i = 0, n = orv::atoi_clamped(*nets); i < n; ++i) {
         std::optional<std::string> ifname =
-            cdb.value(orv::cnode::node_key(*position, "if") + "." + std::to_string(i));
+            cdb.value(orv::node_key(*position, "if", i));
         if (!ifname) return 0;
         if (!list.add(ORVADM_TYPE_PRIVATE_NC, node + "." + *ifname, *ifname)) return 0;
     }

@@ -16,6 +16,7 @@
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/numbers.hpp"
 
 namespace {
 
@@ -94,7 +95,7 @@ int orvadm_get_lhost_state(int, const char *name, orvadm_state_t **state) {
         if (!mstate) return 0;
         std::optional<std::string> flag = orv::ccd_field(*mstate, 2);
         if (!flag) return 0;
-        if (orv::net::decimal(*flag) == 0) return orv::make_state(state, ORVADM_STATE_DOWN, "Maintenance mode");
+        if (orv::atoi_clamped(*flag) == 0) return orv::make_state(state, ORVADM_STATE_DOWN, "Maintenance mode");
         if (current_master(db, name)) return orv::make_state(state, ORVADM_STATE_UP, "Up");
         return orv::make_state(state, ORVADM_STATE_FAILED, "Down");
     });

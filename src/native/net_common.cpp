@@ -10,6 +10,7 @@
 #include "platform/root.hpp"
 #include "util/answers.hpp"
 #include "util/paths.hpp"
+#include "util/numbers.hpp"
 
 namespace orv::net {
 
@@ -41,17 +42,10 @@ std::optional<std::string> member_hahost(const std::string &node) {
     return cnode::hahost(node);
 }
 
-int decimal(const std::string &text) {
-    long n = std::strtol(text.c_str(), nullptr, 10);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
-
 std::optional<int> cmm_nodes(const Cdb &cdb) {
     std::optional<std::string> value = cdb.value(keys::kCmmNodes);
     if (!value) return std::nullopt;
-    return decimal(*value);
+    return atoi_clamped(*value);
 }
 
 std::vector<ConfiguredHost> configured_hosts(const Cdb &cdb, int count) {

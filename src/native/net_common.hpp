@@ -53,10 +53,6 @@ std::string per_node_label(std::string_view part, std::string_view host);
 // only to an address found this way.
 std::optional<std::string> member_hahost(const std::string &node);
 
-// A decimal count from the configuration, read as atoi reads it (0 when
-// it has no digits), clamped to int.
-int decimal(const std::string &text);
-
 // The node count "cmm.nodes" of the cluster configuration file; nothing
 // when the key is missing.
 std::optional<int> cmm_nodes(const Cdb &cdb);

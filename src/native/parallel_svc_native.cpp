@@ -6,6 +6,7 @@
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
+#include "util/numbers.hpp"
 
 extern "C" {
 
@@ -27,7 +28,7 @@ int orvadm_get_parallel_svc_children(int, const char *, orvadm_rsrc_t ***childre
         if (!cdb || children == nullptr) return 0;
         std::optional<std::string> mask = cdb.value(orv::keys::kPdbApps);
         if (!mask) return 0;
-        const char *kind = orv::net::pdb_kind(orv::net::decimal(*mask));
+        const char *kind = orv::net::pdb_kind(orv::atoi_clamped(*mask));
         if (kind == nullptr) return 0;
         std::optional<int> count = orv::net::cmm_nodes(cdb);
         if (!count) return 0;

@@ -14,6 +14,7 @@
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/paths.hpp"
+#include "util/numbers.hpp"
 
 // ---------------------------------------------------------------------------
 // Node numbers: a host name's position among "cluster.node.%d.hostname".
@@ -21,23 +22,13 @@
 
 namespace {
 
-// The node count as atoi reads it (leading whitespace, a sign, digits,
-// anything after them ignored, 0 when there are none), clamped to int
-// instead of overflowing.
-int node_count(const char *text) {
-    long n = std::strtol(text, nullptr, 10);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
-
 }  // namespace
 
 extern "C" int GetNodeID(cdb_handle_t *handle, const char *hostname) try {
     if (hostname == nullptr) return -1;
     std::optional<std::string> count = orv::cdb_value(handle, orv::keys::kNumberNodes);
     if (!count) return -1;
-    int nodes = node_count(count->c_str());
+    int nodes = orv::atoi_clamped(*count);
     for (int i = 0; i < nodes; ++i) {
         std::optional<std::string> name = orv::cdb_value(handle, orv::node_hostname_key(i));
         if (!name) return -1;
@@ -57,25 +48,14 @@ extern "C" int GetNodeID(cdb_handle_t *handle, const char *hostname) try {
 
 namespace {
 
-// Keys of a node's private interfaces in the cluster configuration file.
-constexpr const char *kNumberNets = "cluster.number.nets";
-
-std::string interface_key(int node, int i) {
-    return "cluster.node." + std::to_string(node) + ".if." + std::to_string(i);
-}
-
-std::string phost_key(int node, int i) {
-    return "cluster.node." + std::to_string(node) + ".phost." + std::to_string(i);
-}
-
 // The position of the interface among the node's interfaces, or -1.
 int interconnect_id(cdb_handle_t *cdb, int node_id, const std::string &interface_name) {
     if (node_id < 0) return -1;
-    std::optional<std::string> count = orv::cdb_value(cdb, kNumberNets);
+    std::optional<std::string> count = orv::cdb_value(cdb, orv::keys::kNumberNets);
     if (!count) return -1;
-    int nets = orv::net::decimal(*count);
+    int nets = orv::atoi_clamped(*count);
     for (int i = 0; i < nets; ++i) {
-        std::optional<std::string> value = orv::cdb_value(cdb, interface_key(node_id, i));
+        std::optional<std::string> value = orv::cdb_value(cdb, orv::node_key(node_id, "if", i));
         if (!value) return -1;
         if (*value == interface_name) return i;
     }
@@ -181,7 +161,7 @@ int orvadm_get_private_nc_props(int, const char *name, orvadm_prop_t ***props) {
         int node_id = GetNodeID(cdb.get(), parts->node.c_str());
         int i = interconnect_id(cdb.get(), node_id, parts->rest);
         if (node_id < 0 || i < 0) return 0;
-        std::optional<std::string> phost = cdb.value(phost_key(node_id, i));
+        std::optional<std::string> phost = cdb.value(orv::node_key(node_id, "phost", i));
         if (!phost) return 0;
         orv::PropList list;
         if (!list.add(ORVADM_PROP_PRIVATE_IP, *phost)) return 0;

@@ -21,6 +21,16 @@ std::optional<std::string> take(char *s) {
 
 }  // namespace
 
+std::string node_key(int node, std::string_view what) {
+    std::string key = "cluster.node." + std::to_string(node) + ".";
+    key += what;
+    return key;
+}
+
+std::string node_key(int node, std::string_view what, int index) {
+    return node_key(node, what) + "." + std::to_string(index);
+}
+
 std::string node_hostname_key(int node) {
     // Node host-name keys are at most 50 bytes; an int fills at most 11 of them.
     char key[50];

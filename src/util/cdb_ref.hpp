@@ -31,12 +31,18 @@ inline constexpr const char *kCmmNodes = "cmm.nodes";                // node cou
 inline constexpr const char *kCcmNets = "ccm.nets";                  // only its presence is tested
 inline constexpr const char *kNetIfType = "cluster.net_if_type";     // interconnect type, e.g. "SCI"
 inline constexpr const char *kPdbApps = "cluster.pdbapps";           // decimal bit mask of installed software
+inline constexpr const char *kNumberNets = "cluster.number.nets";    // private interfaces per node
 // Host name of node %d, nodes numbered from 0; build it with node_hostname_key.
 inline constexpr const char *kNodeHostnameFormat = "cluster.node.%d.hostname";
 }  // namespace keys
 
 // "cluster.node.<node>.hostname": the host name of node number node.
 std::string node_hostname_key(int node);
+// "cluster.node.<node>.<what>" (what: "hahost", ...), and with an index
+// "cluster.node.<node>.<what>.<index>" (the node's private interfaces "if"
+// and their private host addresses "phost", numbered from 0).
+std::string node_key(int node, std::string_view what);
+std::string node_key(int node, std::string_view what, int index);
 
 // Field n of a configuration database row, counted from 1 as get_ccd_field
 // counts (n <= 1 is field 1); nullopt when the row has fewer than n fields.

@@ -14,6 +14,7 @@
 #include "orvadm/events.h"
 #include "platform/regcmp.hpp"
 #include "temp_tree.hpp"
+#include "util/numbers.hpp"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(EventMessageParts, MessageNumberReadsAsAtoi) {
         {"+4", 4},      {"0x10", 0}, {"007", 7},       {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
         {"2147483647", INT_MAX},     {"-2147483648", INT_MIN},
     };
-    for (const Case &c : cases) EXPECT_EQ(orv::event::atoi_saturated(c.text), c.value) << c.text;
+    for (const Case &c : cases) EXPECT_EQ(orv::atoi_clamped(c.text), c.value) << c.text;
 }
 
 // An entry made as the loader makes it.
@@ -184,7 +185,7 @@ TEST(EventDecode, RulesOfTheMessageIds) {
         ASSERT_EQ(ev.has_value(), c.ok) << c.name;
         if (!ev) continue;
         EXPECT_EQ(ev->resource_type, std::string(parts->prefix)) << c.name;
-        EXPECT_EQ(ev->message_num, orv::event::atoi_saturated(parts->number)) << c.name;
+        EXPECT_EQ(ev->message_num, orv::atoi_clamped(parts->number)) << c.name;
         EXPECT_EQ(ev->description, c.description) << c.name;
         EXPECT_EQ(ev->resource_name, c.resource) << c.name;
         EXPECT_EQ(ev->current_master, c.master) << c.name;
