@@ -35,8 +35,9 @@
 //   - In brackets "x-y" with x above y does not compile; "[--/]" is the range
 //     from '-' to '/'; a '-' right after a range ("[a-c-e]") is literal.
 //   - Groups nest at most kMaxNesting deep, and a pattern whose compiled
-//     form (counted repetitions are written out) would exceed kMaxBlock
-//     bytes does not compile.
+//     form (counted repetitions are written out, and the block holds the
+//     program forward and reversed) would exceed kMaxBlock bytes does not
+//     compile: about 4000 items after expansion.
 //
 // Which match: the leftmost starting position that allows a match wins; at
 // that position the match and the captures are those a greedy backtracking

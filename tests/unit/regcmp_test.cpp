@@ -202,6 +202,8 @@ TEST(RegcmpSyntax, CharactersThatAreOrdinaryHere) {
         {"(a)$b", "a$b", "@0{a$b}"},    // ')' '$' without a digit: an ordinary '$'
         {"(a)$", "ab a", "@3{a}"},      // ... unless it ends the pattern
         {"a$$", "a$", "@0{a$}"},
+        {"\\)$0", "x)$0", "@1{)$0}"},           // after an escaped ')' too
+        {"(a$)$0", "a$b", "@0{a$} $0{a$}"},      // '$' ending a group is ordinary
         {"$a", "$a", "@0{$a}"},
         {"a}", "a}", "@0{a}}"},
         {"]", "a]", "@1{]}"},
