@@ -544,14 +544,16 @@ char *compile(std::initializer_list<std::string_view> parts) {
 
 char *orv_regcmp(const char *first, ...) {
     if (first == nullptr) return nullptr;
+    va_list ap;
+    va_start(ap, first);
+    bool ok = true;
+    std::string joined;
     try {
-        std::string joined(first);
-        va_list ap;
-        va_start(ap, first);
+        joined = first;
         while (const char *part = va_arg(ap, const char *)) joined.append(part);
-        va_end(ap);
-        return orv::re::compile(std::string_view(joined));
     } catch (const std::bad_alloc &) {
-        return nullptr;
+        ok = false;
     }
+    va_end(ap);
+    return ok ? orv::re::compile(std::string_view(joined)) : nullptr;
 }
