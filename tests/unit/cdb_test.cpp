@@ -2,6 +2,8 @@
 // their positions, references, overlong lines, handles and error texts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <unistd.h>
 
 #include <cerrno>
@@ -94,6 +96,9 @@ struct EntryCase {
     const char *key;
     const char *value;
 };
+// Test names show the line itself: the default printer would dump the
+// struct byte by byte, padding included.
+void PrintTo(const EntryCase &c, std::ostream *os) { *os << c.line; }
 
 class EntrySyntax : public CdbFile, public testing::WithParamInterface<EntryCase> {};
 
@@ -152,6 +157,7 @@ struct FileCase {
     std::string content;
     std::vector<std::pair<std::string, std::string>> entries;  // what cdbread yields, in order
 };
+void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
 
 class WholeFile : public CdbFile, public testing::WithParamInterface<FileCase> {};
 
@@ -302,6 +308,7 @@ struct RefCase {
     int rc;
     const char *value;  // for rc 0
 };
+void PrintTo(const RefCase &c, std::ostream *os) { *os << c.name; }
 
 std::string chain(int references, bool ends_plain) {
     // a -> k1 -> ... -> k<references>, which holds a plain value or one
@@ -391,6 +398,7 @@ struct LongCase {
     std::vector<std::pair<int, std::string>> reads;  // cdbread: result and key, in order
     std::vector<std::pair<std::string, int>> matches;  // cdbmatch: key and result
 };
+void PrintTo(const LongCase &c, std::ostream *os) { *os << c.name; }
 
 std::string fill(std::size_t n, char c = 'v') { return std::string(n, c); }
 
