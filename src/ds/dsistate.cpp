@@ -132,7 +132,7 @@ int other_fill(const char *inst, const char *lh, const char *ds_name, orvadm_sta
 // The HA host address of node id: the whole value of its key, or nothing.
 std::optional<std::string> ha_host(cdb_handle_t *cdb, int id) {
     if (cdb == nullptr || id < 0) return std::nullopt;
-    return orv::cdb_value(cdb, "cluster.node." + std::to_string(id) + ".hahost");
+    return orv::cdb_value(cdb, orv::node_key(id, "hahost"));
 }
 
 // The logical host name as a safe part of a file name: bytes outside
