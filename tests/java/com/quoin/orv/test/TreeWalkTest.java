@@ -49,20 +49,24 @@ class TreeWalkTest {
         Map.entry(11, Set.of(1, 3, 5, 6)), Map.entry(12, Set.of(1, 2, 6)), Map.entry(14, Set.of(1, 6)),
         Map.entry(15, Set.of(1, 2, 6)), Map.entry(16, Set.of(1, 6)));
     static final Map<Integer, Set<Integer>> PROPERTIES = Map.of(
-        1, Set.of(1, 3), 5, Set.of(37), 6, Set.of(2, 12, 35), 7, Set.of(3), 11, Set.of(14), 12, Set.of(4),
+        1, Set.of(1, 3), 2, Set.of(7, 8, 9, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29, 30, 31, 32, 33, 34),
+        3, Set.of(7, 10), 5, Set.of(37), 6, Set.of(2, 12, 35), 7, Set.of(3), 11, Set.of(14), 12, Set.of(4),
         14, Set.of(6));
     // The types whose parents answer the is-child query with 1 and a label.
-    static final Set<Integer> CLAIMING_PARENTS = Set.of(1, 4, 8, 11);
-    // The types built in this walk's scope: every one of their queries must
-    // succeed. Queries of the other types may still meet empty slots.
-    static final Set<Integer> ANSWERING = Set.of(1, 4, 5, 7, 8, 10, 11, 12, 14, 15, 16);
+    static final Set<Integer> CLAIMING_PARENTS = Set.of(1, 2, 4, 8, 11);
+    // Every type that the tree holds: every one of their queries must
+    // succeed.
+    static final Set<Integer> ANSWERING = Set.of(1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16);
 
     static Stream<Arguments> clusters() {
         return Stream.of(
-            Arguments.of("bundled", List.of("--shape", Path.of(TestEnv.sourceDir(), "sim", "demo.json").toString())),
+            Arguments.of("bundled", List.of("--shape", Path.of(TestEnv.sourceDir(), "sim", "demo.json").toString()),
+                         ANSWERING),
+            // No data services in this shape: every other type is there.
             Arguments.of("five nodes", List.of("--nodes", "5", "--pdbapps", "12", "--lhost", "lh1",
                                                "--afg", "node2=nafo0,nafo1,nafo2", "--link", "node1=0:DOWN",
-                                               "--pdb", "node3=down")));
+                                               "--pdb", "node3=down"),
+                         Set.of(1, 4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16)));
     }
 
     @AfterAll
@@ -72,7 +76,7 @@ class TreeWalkTest {
 
     @ParameterizedTest(name = "{0}")
     @MethodSource("clusters")
-    void everyCallbackOfTheWholeTreeIsAllowed(String label, List<String> args) {
+    void everyCallbackOfTheWholeTreeIsAllowed(String label, List<String> args, Set<Integer> present) {
         NetSim sim = NetSim.shape("{}", args.toArray(new String[0])).use();
         ClusterManager manager = new ClusterManager();
         assertEquals(1, manager.getClusterResource(1));
@@ -84,7 +88,7 @@ class TreeWalkTest {
 
         Map<Integer, Integer> counts = new TreeMap<>();
         for (Res r : walk.seen) counts.merge(r.type(), 1, Integer::sum);
-        for (int type : ANSWERING) assertTrue(counts.containsKey(type), label + ": no resource of type " + type + " in " + counts);
+        for (int type : present) assertTrue(counts.containsKey(type), label + ": no resource of type " + type + " in " + counts);
         // Every node of the shape is in the tree, with its private controllers.
         assertTrue(counts.get(5) >= 4, counts.toString());
         assertTrue(walk.seen.contains(new Res(5, sim.local)));
@@ -118,10 +122,8 @@ class TreeWalkTest {
             problems.add(r + " " + what + ": result " + a.result() + " " + a.calls() + " " + a.out().strip());
         }
 
-        // No query of the types in this walk's scope may fail. The logical
-        // hosts and data services have suites of their own and rows that
-        // this fixture may not write: their queries may fail, but a failing
-        // query never makes a callback.
+        // No query of a type in the tree may fail, and a failing query never
+        // makes a callback.
         boolean failed(Res r, String what, Answer a) {
             if (a.result() == 1) return false;
             if (ANSWERING.contains(r.type()) || !a.calls().isEmpty()) problem(r, what + " failed", a);
@@ -149,7 +151,7 @@ class TreeWalkTest {
                     boolean named = a.length == 3 && (r.type() == 2 || r.type() == 3);
                     boolean known = a.length == 2 && PROPERTIES.getOrDefault(r.type(), Set.of(0, 7, 8, 9, 10))
                                                                .contains(Integer.parseInt(a[0]));
-                    if (!c.startsWith("setProperty(") || !(named || known || r.type() == 2 || r.type() == 3))
+                    if (!c.startsWith("setProperty(") || !(named || known))
                         problem(r, "property " + c, props);
                 }
             }
@@ -220,8 +222,10 @@ class TreeWalkTest {
             return kids;
         }
 
-        // The is-child label that a claiming parent gives its child.
+        // The is-child label that a claiming parent gives its child: a data
+        // service labels an instance with its instance name.
         static String expectedLabel(Res parent, Res child) {
+            if (parent.type() == 2) return child.name().substring(child.name().lastIndexOf('.') + 1);
             String after = child.name().substring(child.name().indexOf('.') + 1);
             String before = child.name().substring(0, child.name().indexOf('.'));
             return parent.type() == 8 ? "CVM on " + before : after;
