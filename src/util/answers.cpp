@@ -15,8 +15,6 @@ char *dup_string(std::string_view text) {
 
 namespace {
 
-char *dup_or_null(const char *s) { return s != nullptr ? dup_string(s) : nullptr; }
-
 template <typename T>
 int give(T **&list, bool failed, T ***out, bool leave_null_if_empty, int (*alloc)(T ***, unsigned int)) {
     if (failed || out == nullptr) return 0;
@@ -28,11 +26,11 @@ int give(T **&list, bool failed, T ***out, bool leave_null_if_empty, int (*alloc
 
 }  // namespace
 
-bool RsrcList::add(int type, std::string_view name, std::string_view label) {
+bool RsrcList::append(int type, std::optional<std::string_view> name, std::optional<std::string_view> label) {
     if (failed_) return false;
-    char *n = dup_string(name);
-    char *l = dup_string(label);
-    if (n == nullptr || l == nullptr || !orvadm_alloc_rsrcs(&list_, 1)) {
+    char *n = name ? dup_string(*name) : nullptr;
+    char *l = label ? dup_string(*label) : nullptr;
+    if ((name && n == nullptr) || (label && l == nullptr) || !orvadm_alloc_rsrcs(&list_, 1)) {
         std::free(n);
         std::free(l);
         failed_ = true;
@@ -45,21 +43,11 @@ bool RsrcList::add(int type, std::string_view name, std::string_view label) {
     return true;
 }
 
+bool RsrcList::add(int type, std::string_view name, std::string_view label) { return append(type, name, label); }
+
 bool RsrcList::add(int type, const char *name, const char *label) {
-    if (failed_) return false;
-    char *n = dup_or_null(name);
-    char *l = dup_or_null(label);
-    if ((name != nullptr && n == nullptr) || (label != nullptr && l == nullptr) || !orvadm_alloc_rsrcs(&list_, 1)) {
-        std::free(n);
-        std::free(l);
-        failed_ = true;
-        return false;
-    }
-    orvadm_rsrc_t *r = list_[size() - 1];
-    r->type = type;
-    r->name = n;
-    r->label = l;
-    return true;
+    auto opt = [](const char *s) { return s ? std::optional<std::string_view>(s) : std::nullopt; };
+    return append(type, opt(name), opt(label));
 }
 
 int RsrcList::hand_over(orvadm_rsrc_t ***out, bool leave_null_if_empty) {

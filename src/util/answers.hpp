@@ -42,6 +42,8 @@ public:
     int hand_over(orvadm_rsrc_t ***out, bool leave_null_if_empty = false);
 
 private:
+    bool append(int type, std::optional<std::string_view> name, std::optional<std::string_view> label);
+
     orvadm_rsrc_t **list_ = nullptr;
     bool failed_ = false;
 };
