@@ -1,6 +1,5 @@
 package com.quoin.orv.console;
 
-import com.quoin.orv.admin.server.orvadm.ClusterManager;
 import com.quoin.orv.admin.server.util.ORVResource;
 import com.quoin.orv.admin.server.util.ORVResource.Ref;
 import com.quoin.orv.console.Providers.Query;
@@ -17,18 +16,22 @@ import java.util.stream.Collectors;
  * tree of type, name, label, state, properties and relations.
  */
 final class TreeCommand implements Subcommand {
-    static final int CLUSTER_TYPE = 1;
+    static final int CLUSTER_TYPE = ClusterRoot.CLUSTER_TYPE;
     private static final String STEP = "  ";
 
     private int maxDepth = Integer.MAX_VALUE;
     private boolean all;
+    private boolean json;
+    private String jsonOut;
     private PrintStream out;
 
     @Override
     public String name() { return "tree"; }
 
     @Override
-    public String summary() { return "[--depth N] [--all]  print the resource tree of the cluster"; }
+    public String summary() {
+        return "[--depth N] [--all] [--json [--out FILE]]  print the resource tree of the cluster";
+    }
 
     @Override
     public int run(List<String> args, PrintStream out) {
@@ -37,37 +40,33 @@ final class TreeCommand implements Subcommand {
             switch (args.get(i)) {
                 case "--depth" -> maxDepth = Integer.parseInt(args.get(++i));
                 case "--all" -> all = true;
+                case "--json" -> json = true;
+                case "--out" -> {
+                    if (i + 1 >= args.size()) {
+                        System.err.println("tree: --out needs a file name");
+                        return 2;
+                    }
+                    jsonOut = args.get(++i);
+                }
                 default -> {
                     System.err.println("tree: unknown option " + args.get(i));
                     return 2;
                 }
             }
         }
-        String cluster = clusterName();
+        if (jsonOut != null && !json) {
+            System.err.println("tree: --out goes with --json");
+            return 2;
+        }
+        String cluster = ClusterRoot.name("tree");
         if (cluster == null) {
             System.err.println("tree: the library reported no cluster resource");
             return 1;
         }
-        walk(new Ref(CLUSTER_TYPE, cluster, cluster));
+        Ref start = new Ref(CLUSTER_TYPE, cluster, cluster);
+        if (json) return JsonTree.print(WalkedTree.walk(start, all, maxDepth), jsonOut, out);
+        walk(start);
         return 0;
-    }
-
-    /** getClusterResource, with a note on standard error while it waits. */
-    private static String clusterName() {
-        ClusterManager manager = new ClusterManager();
-        Thread note = new Thread(() -> {
-            try {
-                Thread.sleep(3000);
-                System.err.println("tree: waiting for this node to join the cluster (checked once a minute)...");
-            } catch (InterruptedException e) {
-                // the answer came first
-            }
-        });
-        note.setDaemon(true);
-        note.start();
-        int ok = manager.getClusterResource(CLUSTER_TYPE);
-        note.interrupt();
-        return ok == 1 ? manager.rootName : null;
     }
 
     /** Prints each resource as the walker reaches it, interleaved with what the library prints. */
