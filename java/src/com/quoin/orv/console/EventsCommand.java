@@ -13,21 +13,25 @@ import java.nio.file.Path;
 import java.util.List;
 
 /**
- * {@code events FILE} or {@code events --socket [--count N]}: loads the
+ * {@code events [--json] FILE} or {@code events [--json] --socket [--count N]}: loads the
  * event map as the event monitor does (initSyslogRE), then decodes log
  * messages (decodeSyslog) and prints each decoded event's fields. From a
  * file (one message per line, "-" for standard input) or from the log
  * device (openSyslog, then readSyslog for each message as it arrives, with
  * its facility and priority classes; --count stops after N messages).
+ * With --json, each message and its event is one line of JSON ({@link EventJson}).
  */
 final class EventsCommand implements Subcommand {
     private final SyslogManager manager = new SyslogManager();
+    private boolean json;
 
     @Override
     public String name() { return "events"; }
 
     @Override
-    public String summary() { return "FILE | --socket [--count N]  decode log messages and print their events"; }
+    public String summary() {
+        return "[--json] FILE | --socket [--count N]  decode log messages and print their events";
+    }
 
     @Override
     public int run(List<String> args, PrintStream out) throws IOException {
@@ -38,6 +42,8 @@ final class EventsCommand implements Subcommand {
             String a = args.get(i);
             if (a.equals("--socket")) {
                 socket = true;
+            } else if (a.equals("--json")) {
+                json = true;
             } else if (a.equals("--count") && i + 1 < args.size()) {
                 try {
                     count = Long.parseLong(args.get(++i));
@@ -74,8 +80,14 @@ final class EventsCommand implements Subcommand {
         try (BufferedReader r = new BufferedReader(new InputStreamReader(in, StandardCharsets.UTF_8))) {
             int n = 0;
             for (String line; (line = r.readLine()) != null; ) {
-                out.println("line " + (++n) + ": " + EventText.quoted(line));
-                decode(out, line);
+                n++;
+                if (json) {
+                    SyslogEvent e = decode(out, line);
+                    out.println(EventJson.fromFile(n, line, e));
+                    continue;
+                }
+                out.println("line " + n + ": " + EventText.quoted(line));
+                print(out, decode(out, line));
             }
         }
         return 0;
@@ -94,21 +106,28 @@ final class EventsCommand implements Subcommand {
                 System.err.println("events: reading the log device failed");
                 return 1;
             }
+            if (json) {
+                SyslogEvent e = decode(out, message.text);
+                out.println(EventJson.fromDevice(n, message, e));
+                continue;
+            }
             out.println("message " + n + ": facility " + EventText.facility(message.facility) + ", priority "
                     + EventText.priority(message.priority) + ": " + EventText.quoted(message.text));
-            decode(out, message.text);
+            print(out, decode(out, message.text));
         }
         return 0;
     }
 
-    private void decode(PrintStream out, String text) {
+    /** The decoded event, or null when the message was not decoded. */
+    private SyslogEvent decode(PrintStream out, String text) {
         SyslogEvent e = new SyslogEvent();
         out.flush();
-        if (manager.decodeSyslog(text, e) == 0) {
-            EventText.printEvent(out, "  ", e);
-        } else {
-            out.println("  not decoded");
-        }
+        return manager.decodeSyslog(text, e) == 0 ? e : null;
+    }
+
+    private static void print(PrintStream out, SyslogEvent e) {
+        if (e != null) EventText.printEvent(out, "  ", e);
+        else out.println("  not decoded");
         out.flush();
     }
 }
