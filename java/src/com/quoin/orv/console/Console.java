@@ -17,11 +17,16 @@ import java.util.Map;
  */
 public final class Console {
     private static final Map<String, Subcommand> COMMANDS = new LinkedHashMap<>();
+    /** Why the library could not be loaded, or null; the subcommands are not made without it. */
+    private static final String LIBRARY_ERROR = LibraryCheck.load();
 
     static {
-        register(new TreeCommand());
-        register(new EventsCommand());
-        register(new CheckMapCommand());
+        if (LIBRARY_ERROR == null) {
+            register(new TreeCommand());
+            register(new EventsCommand());
+            register(new CheckMapCommand());
+            register(new SvgCommand());
+        }
     }
 
     private Console() {}
@@ -36,6 +41,10 @@ public final class Console {
     }
 
     static int run(String[] args, PrintStream out) throws Exception {
+        if (LIBRARY_ERROR != null) {
+            System.err.println(LIBRARY_ERROR);
+            return 1;
+        }
         if (args.length == 0 || !COMMANDS.containsKey(args[0])) {
             usage(args.length == 0 ? null : args[0]);
             return 2;

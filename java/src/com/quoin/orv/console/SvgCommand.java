@@ -1,0 +1,117 @@
+package com.quoin.orv.console;
+
+import com.quoin.orv.admin.server.util.ORVResource.Ref;
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * {@code svg [--out FILE] [--dot]}: walks the tree as {@code tree} does and
+ * draws the cluster ({@link ClusterPicture}) as an SVG file with Graphviz
+ * {@code dot} (Debian package graphviz). dot is started with an argument
+ * vector, never through a shell; the DOT text goes to its standard input and
+ * the SVG comes back on its standard output. With {@code --dot} the DOT text
+ * itself is written, and dot is not needed.
+ */
+final class SvgCommand implements Subcommand {
+    /** Graphviz's layout program, found on PATH, and its arguments. */
+    static final List<String> DOT_COMMAND = List.of("dot", "-Tsvg");
+    /** How long dot may take before the picture is given up. */
+    static final long DOT_SECONDS = 120;
+    /** At most this much of what dot says on standard error is repeated. */
+    static final int DOT_MESSAGES = 4096;
+
+    @Override
+    public String name() { return "svg"; }
+
+    @Override
+    public String summary() { return "[--out FILE] [--dot]  draw the cluster as an SVG picture (Graphviz dot)"; }
+
+    @Override
+    public int run(List<String> args, PrintStream out) throws InterruptedException {
+        String file = null;
+        boolean dotOnly = false;
+        for (int i = 0; i < args.size(); i++) {
+            String a = args.get(i);
+            if (a.equals("--out") && i + 1 < args.size()) {
+                file = args.get(++i);
+            } else if (a.equals("--dot")) {
+                dotOnly = true;
+            } else {
+                System.err.println("usage: svg [--out FILE] [--dot]");
+                return 2;
+            }
+        }
+        String cluster = ClusterRoot.name(name());
+        if (cluster == null) {
+            System.err.println("svg: the library reported no cluster resource");
+            return 1;
+        }
+        WalkedTree tree = WalkedTree.walk(new Ref(ClusterRoot.CLUSTER_TYPE, cluster, cluster), false, Integer.MAX_VALUE);
+        byte[] dot = ClusterPicture.dot(tree).getBytes(StandardCharsets.US_ASCII);
+        if (dotOnly) return OutputFile.write(name(), file, dot, out);
+        byte[] svg = render(dot);
+        return svg == null ? 1 : OutputFile.write(name(), file, svg, out);
+    }
+
+    /** Runs dot on the DOT text; the SVG, or null after saying on standard error why there is none. */
+    static byte[] render(byte[] dot) throws InterruptedException {
+        Process p;
+        try {
+            p = new ProcessBuilder(DOT_COMMAND).start();
+        } catch (IOException e) {
+            System.err.println("svg: cannot run " + DOT_COMMAND.get(0) + " (" + e.getMessage() + "); install Graphviz "
+                    + "(Debian package graphviz), or write the DOT text with --dot");
+            return null;
+        }
+        ByteArrayOutputStream messages = new ByteArrayOutputStream();
+        ByteArrayOutputStream picture = new ByteArrayOutputStream();
+        Thread feed = new Thread(() -> {
+            try (OutputStream in = p.getOutputStream()) {
+                in.write(dot);
+            } catch (IOException e) {
+                // dot ended before it read everything: its status and messages say why.
+            }
+        });
+        Thread output = new Thread(() -> drain(p.getInputStream(), picture, Integer.MAX_VALUE));
+        Thread errors = new Thread(() -> drain(p.getErrorStream(), messages, DOT_MESSAGES));
+        feed.start();
+        output.start();
+        errors.start();
+        boolean ended = p.waitFor(DOT_SECONDS, TimeUnit.SECONDS);
+        if (!ended) {
+            p.destroyForcibly();
+            p.waitFor();
+        }
+        feed.join();
+        output.join();
+        errors.join();
+        byte[] svg = picture.toByteArray();
+        String said = messages.toString(StandardCharsets.UTF_8).strip();
+        if (!ended || p.exitValue() != 0 || svg.length == 0) {
+            System.err.println("svg: " + DOT_COMMAND.get(0) + (ended ? " failed (status " + p.exitValue() + ")"
+                    : " did not end within " + DOT_SECONDS + " seconds") + (said.isEmpty() ? "" : ": " + said));
+            return null;
+        }
+        if (!said.isEmpty()) System.err.println("svg: " + DOT_COMMAND.get(0) + ": " + said);
+        return svg;
+    }
+
+    /** Reads the stream to its end, keeping its first {@code keep} bytes. */
+    private static void drain(InputStream in, ByteArrayOutputStream kept, int keep) {
+        byte[] buf = new byte[8192];
+        try (in) {
+            for (int n; (n = in.read(buf)) > 0; ) {
+                int room = keep - kept.size();
+                if (room > 0) kept.write(buf, 0, Math.min(room, n));
+            }
+        } catch (IOException e) {
+            // The pipe broke: what was read so far is kept, dot's status tells the rest.
+        }
+    }
+}
