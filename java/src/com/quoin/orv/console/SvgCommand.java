@@ -13,18 +13,23 @@ import java.util.concurrent.TimeUnit;
 /**
  * {@code svg [--out FILE] [--dot]}: walks the tree as {@code tree} does and
  * draws the cluster ({@link ClusterPicture}) as an SVG file with Graphviz
- * {@code dot} (Debian package graphviz). dot is started with an argument
+ * {@code dot} (Debian package graphviz; {@code -Dorvadm.dot=PATH} names
+ * another one). dot is started with an argument
  * vector, never through a shell; the DOT text goes to its standard input and
  * the SVG comes back on its standard output. With {@code --dot} the DOT text
  * itself is written, and dot is not needed.
  */
 final class SvgCommand implements Subcommand {
-    /** Graphviz's layout program, found on PATH, and its arguments. */
-    static final List<String> DOT_COMMAND = List.of("dot", "-Tsvg");
+    /** The system property that names Graphviz's layout program, and the program found on PATH without it. */
+    static final String DOT_PROPERTY = "orvadm.dot";
+    static final String DOT_PROGRAM = "dot";
+    static final String DOT_FORMAT = "-Tsvg";
     /** How long dot may take before the picture is given up. */
     static final long DOT_SECONDS = 120;
     /** At most this much of what dot says on standard error is repeated. */
     static final int DOT_MESSAGES = 4096;
+    /** A picture this large is not a picture of a cluster: dot is taken to have gone wrong. */
+    static final int MAX_SVG = 64 << 20;
 
     @Override
     public String name() { return "svg"; }
@@ -61,11 +66,12 @@ final class SvgCommand implements Subcommand {
 
     /** Runs dot on the DOT text; the SVG, or null after saying on standard error why there is none. */
     static byte[] render(byte[] dot) throws InterruptedException {
+        String program = System.getProperty(DOT_PROPERTY, DOT_PROGRAM);
         Process p;
         try {
-            p = new ProcessBuilder(DOT_COMMAND).start();
+            p = new ProcessBuilder(program, DOT_FORMAT).start();
         } catch (IOException e) {
-            System.err.println("svg: cannot run " + DOT_COMMAND.get(0) + " (" + e.getMessage() + "); install Graphviz "
+            System.err.println("svg: cannot run " + program + " (" + e.getMessage() + "); install Graphviz "
                     + "(Debian package graphviz), or write the DOT text with --dot");
             return null;
         }
@@ -78,7 +84,7 @@ final class SvgCommand implements Subcommand {
                 // dot ended before it read everything: its status and messages say why.
             }
         });
-        Thread output = new Thread(() -> drain(p.getInputStream(), picture, Integer.MAX_VALUE));
+        Thread output = new Thread(() -> drain(p.getInputStream(), picture, MAX_SVG));
         Thread errors = new Thread(() -> drain(p.getErrorStream(), messages, DOT_MESSAGES));
         feed.start();
         output.start();
@@ -94,11 +100,16 @@ final class SvgCommand implements Subcommand {
         byte[] svg = picture.toByteArray();
         String said = messages.toString(StandardCharsets.UTF_8).strip();
         if (!ended || p.exitValue() != 0 || svg.length == 0) {
-            System.err.println("svg: " + DOT_COMMAND.get(0) + (ended ? " failed (status " + p.exitValue() + ")"
+            System.err.println("svg: " + program + (ended ? " failed (status " + p.exitValue() + ")"
                     : " did not end within " + DOT_SECONDS + " seconds") + (said.isEmpty() ? "" : ": " + said));
             return null;
         }
-        if (!said.isEmpty()) System.err.println("svg: " + DOT_COMMAND.get(0) + ": " + said);
+        if (svg.length >= MAX_SVG || !new String(svg, StandardCharsets.ISO_8859_1).contains("<svg")) {
+            System.err.println("svg: " + program + (svg.length >= MAX_SVG ? " wrote more than " + MAX_SVG + " bytes"
+                    : " wrote no SVG picture") + (said.isEmpty() ? "" : ": " + said));
+            return null;
+        }
+        if (!said.isEmpty()) System.err.println("svg: " + program + ": " + said);
         return svg;
     }
 
