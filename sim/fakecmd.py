@@ -341,7 +341,8 @@ def misbehave(fault):
             sig = getattr(signal, "SIG" + sig.upper().replace("SIG", "", 1))
         sys.stdout.flush()
         sys.stderr.flush()
-        signal.signal(sig, signal.SIG_DFL)
+        if sig not in (signal.SIGKILL, signal.SIGSTOP):
+            signal.signal(sig, signal.SIG_DFL)
         os.kill(os.getpid(), sig)
         time.sleep(60)   # a signal that does not end the run: end it here
         os._exit(1)
