@@ -39,7 +39,7 @@ std::optional<std::vector<long long>> membership_ids(std::string_view line);
 // ---- Adapter monitor list report ------------------------------------------
 
 // The adapter failover group that one line of "afgstat -l" names: its first
-// word, up to the first blank, tab or line end. Empty when the line names no
+// word, up to the first blank, tab, line end or NUL. Empty when the line names no
 // group (the word "bkggrp", or a line that starts with a blank).
 std::string_view afg_group_of(std::string_view line);
 
@@ -66,7 +66,9 @@ std::optional<int> state_code(const std::string &node);
 std::optional<std::string> hahost(const std::string &node);
 
 // The node's adapter failover groups, in the order of the monitor's report;
-// nothing when the monitor cannot be run. No limit on their number or size.
+// nothing when the monitor cannot be run, or when it names more than 1024
+// groups (a flood of output: read to its end but not held). No limit on
+// the size of the groups' names beyond the line length.
 std::optional<std::vector<std::string>> afg_groups(const std::string &node);
 
 }  // namespace orv::cnode

@@ -60,6 +60,8 @@ namespace {
 constexpr std::string_view kUnknownMembership = "membership: unknown";
 constexpr std::string_view kMembershipWord = "membership";
 constexpr std::string_view kNoGroup = "bkggrp";
+// The most adapter failover groups a report may name; a node has a few.
+constexpr std::size_t kMaxGroups = 1024;
 // "membership: %d %d %d %d" reads at most four ids.
 constexpr std::size_t kMaxMembershipIds = 4;
 
@@ -115,7 +117,8 @@ void MembershipScan::feed(std::string_view line) {
 }
 
 std::string_view afg_group_of(std::string_view line) {
-    std::size_t end = line.find_first_of(" \t\n");
+    // A NUL ends the line's text as the report's reader sees it.
+    std::size_t end = line.find_first_of(std::string_view(" \t\n\0", 4));
     std::string_view word = line.substr(0, end);
     return word == kNoGroup ? std::string_view{} : word;
 }
@@ -186,12 +189,22 @@ std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
         }
         line = remote_line(paths::kRsh, host, shell_quote(monitor) + " -l") + " 2>/dev/null";
     }
+    // A report of more groups than any node has (a flood of output) is
+    // refused as a whole; the rest of it is read without being kept, so an
+    // endless report holds no more than that.
     std::vector<std::string> groups;
-    CommandResult run = run_lines(line, kDefaultLineMax, [&groups](std::string_view l) {
+    bool overflow = false;
+    CommandResult run = run_lines(line, kDefaultLineMax, [&](std::string_view l) {
         std::string_view group = afg_group_of(l);
-        if (!group.empty()) groups.emplace_back(group);
+        if (group.empty() || overflow) return;
+        if (groups.size() == kMaxGroups) {
+            overflow = true;
+            groups.clear();
+            return;
+        }
+        groups.emplace_back(group);
     });
-    if (!run.started) return std::nullopt;
+    if (!run.started || overflow) return std::nullopt;
     return groups;
 }
 
