@@ -1,0 +1,98 @@
+// Fuzz target of the conversions between the bytes the library reads (any
+// bytes: status command output, configuration values, log messages) and the
+// modified UTF-8 of Java strings: to_modified_utf8, on the way to every
+// callback, and from_modified_utf8, on the way back from the decoder's
+// message text. Besides what the sanitizers catch, it checks their
+// promises: the Java form is well-formed modified UTF-8 whatever the bytes,
+// valid UTF-8 (NUL and four-byte forms included) comes back unchanged from
+// the round trip, every other byte stands for one Latin-1 character, and a
+// well-formed Java form converted to UTF-8 never grows.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "event/syslog_decoder.hpp"
+#include "modified_utf8.hpp"
+#include "native/jni_util.hpp"
+
+namespace {
+
+void check(bool ok, const char *what) {
+    if (!ok) {
+        std::fprintf(stderr, "promise broken: %s\n", what);
+        std::abort();
+    }
+}
+
+// The characters of the bytes as the library means them: each valid UTF-8
+// sequence one character, every other byte the Latin-1 character of its value.
+std::u16string meant(std::string_view s) {
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    std::size_t n = s.size();
+    std::u16string out;
+    for (std::size_t i = 0; i < n;) {
+        unsigned char b = p[i];
+        unsigned int cp = b, len = 1;
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < n && fuzz::cont(p[i + 1])) {
+            cp = ((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF && i + 2 < n && fuzz::cont(p[i + 1]) && fuzz::cont(p[i + 2])) {
+            unsigned int v = ((b & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+            if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) cp = v, len = 3;
+        } else if (b >= 0xF0 && b <= 0xF4 && i + 3 < n && fuzz::cont(p[i + 1]) && fuzz::cont(p[i + 2]) &&
+                   fuzz::cont(p[i + 3])) {
+            unsigned int v = ((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                             (p[i + 3] & 0x3Fu);
+            if (v >= 0x10000 && v <= 0x10FFFF) cp = v, len = 4;
+        }
+        if (cp >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+bool valid_utf8(std::string_view s) {
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        unsigned char b = p[i];
+        std::size_t len = b < 0x80                 ? 1
+                          : b >= 0xC2 && b <= 0xDF ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
+        if (len == 0 || i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if (!fuzz::cont(p[i + k])) return false;
+        }
+        unsigned int cp = len == 1 ? b : len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : (b & 0x07u);
+        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3Fu);
+        bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+        if ((len == 3 && (cp < 0x800 || surrogate)) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    std::string java = orv::jni::to_modified_utf8(bytes);
+    std::u16string units;
+    check(fuzz::java_units(java, units), "the Java form is well-formed modified UTF-8");
+    check(units == meant(bytes), "each UTF-8 sequence is its character, every other byte its Latin-1 character");
+    if (valid_utf8(bytes)) {
+        check(orv::event::from_modified_utf8(java) == bytes, "valid UTF-8 comes back unchanged");
+    }
+    // Any bytes as the JVM might hand them over: never longer as UTF-8.
+    check(orv::event::from_modified_utf8(bytes).size() <= bytes.size(), "the UTF-8 form never grows");
+    return 0;
+}

@@ -1,0 +1,90 @@
+// Fuzz target of the quoting that keeps outside values (resource names from
+// Java, host names and values from the cluster's files) from changing what
+// a command line does: shell_quote, and remote_line, whose remote part the
+// remote shell parses once more. Besides what the sanitizers catch, it
+// checks their promises with a reader of the shell's word syntax: a quoted
+// value reads back as exactly one word equal to the value, and a remote
+// line reads as the remote shell, the host and the remote command, each
+// one word, the command reading back to the quoted value again.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runner.hpp"
+
+namespace {
+
+void check(bool ok, const char *what) {
+    if (!ok) {
+        std::fprintf(stderr, "promise broken: %s\n", what);
+        std::abort();
+    }
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The words of a command line as a POSIX shell reads them, for lines made
+// of blanks, single-quoted text, backslash-escaped characters and plain
+// characters. Nothing when the line holds anything the shell would give a
+// meaning of its own (an unquoted metacharacter, an open quote, ...): for
+// the lines under test that is a broken promise.
+std::optional<std::vector<std::string>> shell_words(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (is_blank(c)) {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else if (c == '\'') {
+            std::size_t end = line.find('\'', i + 1);
+            if (end == std::string_view::npos) return std::nullopt;
+            word.append(line.substr(i + 1, end - i - 1));
+            in_word = true;
+            i = end;
+        } else if (c == '\\') {
+            if (i + 1 >= line.size() || line[i + 1] == '\n') return std::nullopt;
+            word += line[++i];
+            in_word = true;
+        } else if (std::string_view("|&;<>()$`\"*?[]#~=%{}!").find(c) != std::string_view::npos) {
+            return std::nullopt;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) words.push_back(word);
+    return words;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char *>(data), size);
+    // Two values: the input split at its first NUL (host, then command).
+    std::size_t nul = input.find('\0');
+    std::string_view host = input.substr(0, nul);
+    std::string_view value = nul == std::string_view::npos ? input : input.substr(nul + 1);
+
+    std::string quoted = orv::shell_quote(value);
+    std::optional<std::vector<std::string>> words = shell_words(quoted);
+    check(words.has_value(), "a quoted value holds nothing the shell gives a meaning");
+    check(words->size() == 1 && (*words)[0] == value, "a quoted value is one word, the value");
+
+    std::string line = orv::remote_line("rsh", host, quoted + " -l");
+    std::optional<std::vector<std::string>> parts = shell_words(line);
+    check(parts.has_value(), "a remote line holds nothing the local shell gives a meaning");
+    check(parts->size() == 3, "a remote line is three words");
+    check((*parts)[0] == "rsh" && (*parts)[1] == host, "the remote shell and the host, each one word");
+    std::optional<std::vector<std::string>> remote = shell_words((*parts)[2]);
+    check(remote.has_value(), "the remote command holds nothing the remote shell gives a meaning");
+    check(remote->size() == 2 && (*remote)[0] == value && (*remote)[1] == "-l",
+          "the remote shell reads the value back as one word");
+    return 0;
+}
