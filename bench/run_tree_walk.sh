@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tree-walk benchmark in the JVM. Builds what it needs, then
 #  1. walks the bundled simulated cluster (sim/demo.json) and generated
-#     clusters of 2, 4, 8 and 16 nodes (logical hosts and data services
-#     growing with them) in one JVM, every native method on every resource,
+#     clusters of 2, 4, 8 and 16 nodes (logical hosts, data services and
+#     instances growing with them) in one JVM, every native method on every resource,
 #     and prints per walk the wall time, the walking thread's CPU time, the
 #     processes the library started and the growth from each size to the
 #     next;
@@ -44,19 +44,23 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orvadm-treewalk.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # A cluster of N nodes: N/2 logical hosts on two nodes each, N/2+1 data
-# services, the parallel database and the volume manager.
+# services, two instances on each logical host (of the services in turn),
+# NFS on every other logical host, the parallel database and the volume
+# manager.
 shape() {
   python3 - "$1" <<'PY'
 import json, sys
 n = int(sys.argv[1])
 names = ["@local"] + ["node%d" % i for i in range(1, n)]
-hosts = [{"name": "lh%d" % i, "nodes": [names[(2 * i) % n], names[(2 * i + 1) % n]]}
+hosts = [{"name": "lh%d" % i, "nodes": [names[(2 * i) % n], names[(2 * i + 1) % n]], "nfs": i % 2 == 1}
          for i in range(max(1, n // 2))]
-kinds = ["oracle", "sybase", "informix", "nshttp", "nsnews", "nsmail", "dns", "nfs",
-         "sap", "lotus", "tivoli", "ldap"]
-services = [{"name": k} for k in kinds[:min(len(kinds), n // 2 + 1)]]
+kinds = ["oracle", "nshttp", "sybase", "dns", "informix", "nsnews", "nsmail", "sap", "ldap", "lotus", "tivoli"]
+used = kinds[:min(len(kinds), n // 2 + 1)]
+services = [{"name": k} for k in used] + [{"name": "nfs"}]
+instances = [{"ds": used[(2 * i + j) % len(used)], "name": "inst%d" % (2 * i + j), "lh": h["name"]}
+             for i, h in enumerate(hosts) for j in range(2)]
 print(json.dumps({"cluster": "bench%d" % n, "nodes": names, "pdbapps": 9,
-                  "logical_hosts": hosts, "data_services": services}))
+                  "logical_hosts": hosts, "data_services": services, "instances": instances}))
 PY
 }
 

@@ -20,7 +20,8 @@ g++ -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=thread -Wall -Wextra -W
 root=$(mktemp -d "${TMPDIR:-/tmp}/orvadm-tsan.XXXXXX")
 trap 'rm -rf "$root"' EXIT
 python3 "$here/sim/gencluster.py" --root "$root" --nodes 3 --pdbapps 9 \
-  --lhost lh1:@local,node1 --lhost lh2:node1,node2 --ds oracle --ds nfs --afg node1=nafo0,nafo1 >/dev/null
+  --lhost lh1:@local,node1 --lhost lh2:node1,node2 --ds oracle --ds nshttp --ds nfs \
+  --instance oracle:ora1:lh1 --instance nshttp:web1:lh2 --lh-nfs lh2 --afg node1=nafo0,nafo1 >/dev/null
 
 # The library's own messages go to standard output; the driver's report and
 # ThreadSanitizer's to standard error.

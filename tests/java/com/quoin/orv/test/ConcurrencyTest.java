@@ -34,12 +34,15 @@ import org.junit.jupiter.api.Test;
  *
  * The load is bounded by count and by time: every query runs at least once
  * under load, then the threads go on until every query ran PASSES times or
- * LOAD_MILLIS have passed, whichever comes first.
+ * LOAD_MILLIS have passed, whichever comes first. (Most of the time goes
+ * to the queries that start commands; the others run many times over in
+ * it. A library whose string copies went through one shared buffer gave
+ * about ten wrong answers in such a run.)
  */
 class ConcurrencyTest {
     static final int THREADS = 32;
-    static final int PASSES = 3;
-    static final long LOAD_MILLIS = 4000;
+    static final int PASSES = 50;
+    static final long LOAD_MILLIS = 5000;
 
     /** One native call and the object it is made on. */
     record Query(String label, ToIntFunction<List<String>> call) {
@@ -61,7 +64,8 @@ class ConcurrencyTest {
     @BeforeAll
     static void setUp() {
         cluster = SimCluster.generate("--nodes", "3", "--pdbapps", "9", "--lhost", "lh1:@local,node1",
-                "--lhost", "lh2:node1,node2", "--ds", "oracle", "--ds", "nfs",
+                "--lhost", "lh2:node1,node2", "--ds", "oracle", "--ds", "nshttp", "--ds", "nfs",
+                "--instance", "oracle:ora1:lh1", "--instance", "nshttp:web1:lh2", "--lh-nfs", "lh2",
                 "--afg", "node1=nafo0,nafo1").use();
         queries = new ArrayList<>();
         TestEnv.captureStdout(() -> queries.addAll(allQueries()));

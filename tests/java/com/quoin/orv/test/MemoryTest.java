@@ -38,22 +38,25 @@ import org.junit.jupiter.api.Test;
  * raises every reading; a passing bump of the JVM's does not raise the
  * lowest of three, and a fall only makes the check stricter).
  *
- * The bound: a query that leaks even one block leaks at least 32 bytes
- * (the smallest block malloc hands out), which is 2.5 MB between readings
- * 80,000 queries apart; 1 MB is well below that.
+ * The bound: after the warm-up the readings move by less than 4 KB over
+ * the 100,000 queries. A leak of one block (32 bytes at least, the
+ * smallest block malloc hands out) in one query of fifty is 64 KB over
+ * them; a library that kept 24 bytes in each answered state query (one
+ * query in fourteen) grew the reading by 180 KB and failed.
  */
 class MemoryTest {
     static final int QUERIES = 100_000;
     static final int WARM_UP = 150_000;
     static final int STEP = 10_000;
-    static final long BOUND = 1L << 20;
+    static final long BOUND = 64L << 10;
 
     static SimCluster cluster;
 
     @BeforeAll
     static void setUp() {
         cluster = SimCluster.generate("--nodes", "3", "--pdbapps", "9", "--lhost", "lh1:@local,node1",
-                "--lhost", "lh2:node1,node2", "--ds", "oracle", "--ds", "nfs").use();
+                "--lhost", "lh2:node1,node2", "--ds", "oracle", "--ds", "nshttp", "--ds", "nfs",
+                "--instance", "oracle:ora1:lh1", "--instance", "nshttp:web1:lh2", "--lh-nfs", "lh2").use();
     }
 
     @AfterAll
