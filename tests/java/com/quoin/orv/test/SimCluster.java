@@ -6,6 +6,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 
 /**
  * A simulated cluster written by sim/gencluster.py into a fresh temporary
@@ -72,7 +73,9 @@ public final class SimCluster {
         List<String> only = List.of(cmds);
         List<Call> out = new ArrayList<>();
         for (String line : commandLog()) {
-            Call c = CallLine.parse(line);
+            Map<?, ?> m = (Map<?, ?>) Json.parse(line);
+            List<String> argv = ((List<?>) m.get("argv")).stream().map(String.class::cast).toList();
+            Call c = new Call((String) m.get("cmd"), (String) m.get("node"), argv);
             if (only.isEmpty() || only.contains(c.cmd())) out.add(c);
         }
         return out;
@@ -114,82 +117,6 @@ public final class SimCluster {
             Files.deleteIfExists(root.resolve(relativePath.startsWith("/") ? relativePath.substring(1) : relativePath));
         } catch (IOException e) {
             throw new IllegalStateException(e);
-        }
-    }
-
-    /** Reads the JSON objects that the fake commands log (ASCII, with escapes). */
-    private static final class CallLine {
-        private final String s;
-        private int i;
-
-        private CallLine(String s) { this.s = s; }
-
-        static Call parse(String line) {
-            CallLine p = new CallLine(line);
-            String cmd = null, node = null;
-            List<String> argv = new ArrayList<>();
-            p.expect('{');
-            do {
-                String key = p.string();
-                p.expect(':');
-                if (key.equals("argv")) {
-                    p.expect('[');
-                    if (!p.eat(']')) {
-                        do argv.add(p.string()); while (p.eat(','));
-                        p.expect(']');
-                    }
-                } else if (key.equals("cmd")) {
-                    cmd = p.string();
-                } else {
-                    node = p.string();
-                }
-            } while (p.eat(','));
-            p.expect('}');
-            return new Call(cmd, node, List.copyOf(argv));
-        }
-
-        private void blanks() {
-            while (i < s.length() && s.charAt(i) == ' ') i++;
-        }
-
-        private boolean eat(char c) {
-            blanks();
-            if (i < s.length() && s.charAt(i) == c) {
-                i++;
-                return true;
-            }
-            return false;
-        }
-
-        private void expect(char c) {
-            if (!eat(c)) throw new IllegalStateException("bad calls.log line: " + s);
-        }
-
-        private String string() {
-            expect('"');
-            StringBuilder b = new StringBuilder();
-            while (s.charAt(i) != '"') {
-                char c = s.charAt(i++);
-                if (c != '\\') {
-                    b.append(c);
-                    continue;
-                }
-                char e = s.charAt(i++);
-                switch (e) {
-                    case 'n' -> b.append('\n');
-                    case 't' -> b.append('\t');
-                    case 'r' -> b.append('\r');
-                    case 'b' -> b.append('\b');
-                    case 'f' -> b.append('\f');
-                    case 'u' -> {
-                        b.append((char) Integer.parseInt(s.substring(i, i + 4), 16));
-                        i += 4;
-                    }
-                    default -> b.append(e);
-                }
-            }
-            i++;
-            return b.toString();
         }
     }
 
