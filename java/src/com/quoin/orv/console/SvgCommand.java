@@ -99,12 +99,12 @@ final class SvgCommand implements Subcommand {
         errors.join();
         byte[] svg = picture.toByteArray();
         String said = messages.toString(StandardCharsets.UTF_8).strip();
-        if (!ended || p.exitValue() != 0 || svg.length == 0) {
+        if (!ended || p.exitValue() != 0) {
             System.err.println("svg: " + program + (ended ? " failed (status " + p.exitValue() + ")"
                     : " did not end within " + DOT_SECONDS + " seconds") + (said.isEmpty() ? "" : ": " + said));
             return null;
         }
-        if (svg.length >= MAX_SVG || !new String(svg, StandardCharsets.ISO_8859_1).contains("<svg")) {
+        if (svg.length == 0 || svg.length >= MAX_SVG || !new String(svg, StandardCharsets.ISO_8859_1).contains("<svg")) {
             System.err.println("svg: " + program + (svg.length >= MAX_SVG ? " wrote more than " + MAX_SVG + " bytes"
                     : " wrote no SVG picture") + (said.isEmpty() ? "" : ": " + said));
             return null;
