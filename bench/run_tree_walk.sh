@@ -14,7 +14,8 @@
 # Environment: ORVADM_BUILD_DIR (default ./build), REPEAT (walks per
 # cluster, default 3), SIZES (default "2 4 8 16"), HEAP_CLUSTER (the cluster
 # of step 2: demo or a size, default demo), BIG_HEAP (default 8g),
-# SKIP_HEAP=1 to leave step 2 out.
+# HEAP_ROUNDS (the two JVMs run alternately this many times, default 2),
+# SKIP_GROWTH=1 or SKIP_HEAP=1 to leave step 1 or 2 out.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVADM_BUILD_DIR:-$here/build}
@@ -22,6 +23,7 @@ repeat=${REPEAT:-3}
 sizes=${SIZES:-2 4 8 16}
 heap_cluster=${HEAP_CLUSTER:-demo}
 big_heap=${BIG_HEAP:-8g}
+heap_rounds=${HEAP_ROUNDS:-2}
 
 "$here/scripts/install-deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -84,8 +86,10 @@ jvm() {
     com.quoin.orv.bench.TreeWalkBench "$@"
 }
 
-echo "== tree walk: bundled cluster and generated clusters, $repeat walks each (medians)"
-jvm -Xmx512m growth --repeat "$repeat" "demo=$work/demo" -- "${series[@]}"
+if [ "${SKIP_GROWTH:-0}" != 1 ]; then
+  echo "== tree walk: bundled cluster and generated clusters, $repeat walks each (medians)"
+  jvm -Xmx512m growth --repeat "$repeat" "demo=$work/demo" -- "${series[@]}"
+fi
 
 [ "${SKIP_HEAP:-0}" = 1 ] && exit 0
 case $heap_cluster in
@@ -93,17 +97,24 @@ case $heap_cluster in
   *) heap_root=$work/n$heap_cluster ;;
 esac
 echo
-echo "== spawn cost against heap size: $heap_cluster walked in a 256 MB JVM and in a $big_heap JVM, heap touched"
-small=$(jvm "-Xms256m -Xmx256m -XX:+AlwaysPreTouch" heap --repeat "$repeat" "c=$heap_root" | grep '^HEAP')
-big=$(jvm "-Xms$big_heap -Xmx$big_heap -XX:+AlwaysPreTouch" heap --repeat "$repeat" "c=$heap_root" | grep '^HEAP')
-python3 - "$small" "$big" <<'PY'
+echo "== spawn cost against heap size: $heap_cluster walked in a 256 MB JVM and in a $big_heap JVM, heap touched,"
+echo "   alternately, $heap_rounds rounds (means)"
+lines=()
+for ((round = 0; round < heap_rounds; round++)); do
+  lines+=("small $(jvm "-Xms256m -Xmx256m -XX:+AlwaysPreTouch" heap --repeat "$repeat" "c=$heap_root" | grep '^HEAP')")
+  lines+=("big $(jvm "-Xms$big_heap -Xmx$big_heap -XX:+AlwaysPreTouch" heap --repeat "$repeat" "c=$heap_root" | grep '^HEAP')")
+done
+printf '%s\n' "${lines[@]}" | python3 -c '
 import sys
-def parse(line):
-    return {k: float(v) for k, v in (f.split("=") for f in line.split()[1:])}
-small, big = parse(sys.argv[1]), parse(sys.argv[2])
+runs = {"small": [], "big": []}
+for line in sys.stdin:
+    f = line.split()
+    runs[f[0]].append({k: float(v) for k, v in (x.split("=") for x in f[2:])})
+def mean(which, k):
+    return sum(r[k] for r in runs[which]) / len(runs[which])
 keys = ["heap_mb", "rss_mb", "wall_ms", "cpu_ms", "spawns", "us_per_library_spawn", "us_per_true_spawn", "us_per_fork"]
 print("%-22s %12s %12s %8s" % ("", "small heap", "big heap", "big/small"))
 for k in keys:
-    r = big[k] / small[k] if small[k] else float("nan")
-    print("%-22s %12.1f %12.1f %8.2f" % (k, small[k], big[k], r))
-PY
+    s, b = mean("small", k), mean("big", k)
+    print("%-22s %12.1f %12.1f %8.2f" % (k, s, b, b / s if s else float("nan")))
+'
