@@ -51,6 +51,6 @@ for ((i = 0; i < shards; i++)); do
   fi
 done
 summary=$(cat "$logs"/valgrind.* | grep -c 'ERROR SUMMARY: 0 errors' || true)
-tests=$(cat "$logs"/tests.* | grep -E '^\[  PASSED  \]' | grep -oE '[0-9]+' | paste -sd+ | bc)
+tests=$(cat "$logs"/tests.* | grep -E '^\[  PASSED  \]' | grep -oE '[0-9]+' | awk '{ n += $1 } END { print n + 0 }')
 echo "valgrind-unit: $shards shards, $tests tests passed, $summary of $shards shards with no memcheck error"
 exit "$status"
