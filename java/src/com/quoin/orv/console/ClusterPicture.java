@@ -13,9 +13,9 @@ import java.util.function.Function;
 /**
  * The cluster as a Graphviz graph, drawn from top to bottom: the SCI
  * switches with their ports, each port joined to the host attached to it;
- * the nodes, each in a frame coloured by its membership, with its private
- * interconnects and, under it, its adapter failover groups and their
- * adapters; the logical hosts, joined to every node that can master them
+ * the nodes (in rows, when there are many), each in a frame coloured by its
+ * membership, with its private interconnects and, under it, its adapter
+ * failover groups and their adapters; the logical hosts, joined to every node that can master them
  * (the current primary by a heavy blue line); the data services with their
  * instances, each joined to the logical host that carries it; and a legend.
  * Every box is coloured by the state the library reported.
@@ -121,17 +121,54 @@ final class ClusterPicture {
         List<String> bottom = drawServices(services);
         drawOtherHosts();
         legend();
-        rank("same", nodes.stream().map(n -> nodeIds.get(n.name())).distinct().toList());
+        List<String> nodeBoxes = nodes.stream().map(n -> nodeIds.get(n.name())).distinct().toList();
+        nodeRows(nodeBoxes);
+        // The logical hosts below the last row of nodes and its failover groups.
+        if (nodeBoxes.size() > nodesPerRow(nodeBoxes.size()) && !lhostIds.isEmpty()) {
+            dot.line(nodeBoxes.get(nodeBoxes.size() - 1) + " -> " + lhostIds.values().iterator().next()
+                    + " [style=\"invis\", minlen=\"2\", weight=\"0\"];");
+        }
         rank("same", lhostIds.values().stream().toList());
         bottom.add("legend");
+        // The services and the legend go below the logical hosts (or the nodes), even where no line leads there.
+        List<String> above = lhostIds.isEmpty() ? List.copyOf(new LinkedHashSet<>(nodeIds.values())) : List.copyOf(lhostIds.values());
+        if (!above.isEmpty()) {
+            // The legend hangs from the last service (the chain below), so it stays at the right end.
+            String anchor = above.get(above.size() - 1);
+            for (String id : bottom.size() > 1 ? bottom.subList(0, bottom.size() - 1) : bottom) {
+                dot.line(anchor + " -> " + id + " [style=\"invis\"];");
+            }
+        }
         rank("same", bottom);
+        for (int i = 1; i < bottom.size(); i++) dot.line(bottom.get(i - 1) + " -> " + bottom.get(i) + " [style=\"invis\"];");
         for (String e : edges) dot.line(e);
         dot.close();
         return dot.text();
     }
 
+    /**
+     * The nodes side by side, in rows of {@link #nodesPerRow} so that a large
+     * cluster stays readable: each row is one rank, the next row two ranks
+     * lower (its failover groups sit in the rank between).
+     */
+    private void nodeRows(List<String> ids) {
+        int perRow = nodesPerRow(ids.size());
+        for (int start = 0; start < ids.size(); start += perRow) {
+            rank("same", ids.subList(start, Math.min(ids.size(), start + perRow)));
+        }
+        for (int i = perRow; i < ids.size(); i++) {
+            dot.line(ids.get(i - perRow) + " -> " + ids.get(i) + " [style=\"invis\", minlen=\"2\"];");
+        }
+    }
+
+    /** Up to five nodes in one row; more in rows of about the square root of their number, at least four. */
+    static int nodesPerRow(int nodes) {
+        if (nodes <= 5) return Math.max(1, nodes);
+        return Math.max(4, (int) Math.ceil(Math.sqrt(nodes)));
+    }
+
     private void rank(String kind, List<String> ids) {
-        if (ids.size() < 2) return;
+        if (ids.isEmpty() || ids.size() < 2 && kind.equals("same")) return;
         dot.line("{ rank=" + kind + "; " + String.join("; ", ids) + "; }");
     }
 
@@ -139,9 +176,11 @@ final class ClusterPicture {
 
     private static String title(WalkedTree.Entry cluster, List<WalkedTree.Entry> nodes,
                                 List<WalkedTree.Entry> lhosts, List<WalkedTree.Entry> services) {
-        StringBuilder b = new StringBuilder("<B>cluster ").append(DotWriter.html(cluster.name())).append("</B>  ")
-                .append(stateText(cluster));
+        // A bold name and plain text never share a line: the viewer's fonts are not the ones dot measured,
+        // and the two would run into each other.
+        StringBuilder b = new StringBuilder("<B>cluster ").append(DotWriter.html(cluster.name())).append("</B>");
         List<String> facts = new ArrayList<>();
+        facts.add("cluster " + stateText(cluster));
         String interconnect = property(cluster, PROP_INTERCONNECT);
         if (interconnect != null) facts.add(DotWriter.html(interconnect) + " interconnect");
         for (WalkedTree.Entry e : cluster.children()) {
@@ -165,7 +204,8 @@ final class ClusterPicture {
             Look look = look(sw);
             StringBuilder t = table(look);
             t.append("<TR><TD COLSPAN=\"").append(Math.max(1, ports.size())).append("\"><B>SCI switch ")
-                    .append(DotWriter.html(sw.name())).append("</B>  ").append(stateText(sw)).append("</TD></TR><TR>");
+                    .append(DotWriter.html(sw.name())).append("</B><BR/><FONT POINT-SIZE=\"9\">").append(stateText(sw))
+                    .append("</FONT></TD></TR><TR>");
             if (ports.isEmpty()) t.append("<TD>no ports</TD>");
             for (int p = 0; p < ports.size(); p++) {
                 WalkedTree.Entry port = ports.get(p);
@@ -182,6 +222,11 @@ final class ClusterPicture {
             t.append("</TR></TABLE>");
             node(DotWriter.id("sw", s), "sci-switch " + stateClass(look), t.toString());
         }
+        // The switches side by side in their order.
+        List<String> ids = new ArrayList<>();
+        for (int s = 0; s < switches.size(); s++) ids.add(DotWriter.id("sw", s));
+        rank("same", ids);
+        for (int s = 1; s < ids.size(); s++) dot.line(ids.get(s - 1) + " -> " + ids.get(s) + " [style=\"invis\"];");
     }
 
     private void drawNodes(List<WalkedTree.Entry> nodes) {
@@ -226,8 +271,8 @@ final class ClusterPicture {
         Look look = look(g);
         String active = property(g, PROP_ACTIVE_ADAPTER);
         StringBuilder t = table(look);
-        t.append("<TR><TD COLSPAN=\"2\"><B>").append(DotWriter.html(g.ref().label())).append("</B>  ")
-                .append(stateText(g)).append("</TD></TR>");
+        t.append("<TR><TD COLSPAN=\"2\"><B>").append(DotWriter.html(g.ref().label())).append("</B><BR/>")
+                .append("<FONT POINT-SIZE=\"9\">").append(stateText(g)).append("</FONT></TD></TR>");
         for (WalkedTree.Entry a : g.children(ADAPTER)) {
             boolean isActive = a.ref().label() != null && a.ref().label().equals(active);
             t.append("<TR><TD ALIGN=\"LEFT\" BORDER=\"1\" COLOR=\"").append(look(a).frame()).append("\" BGCOLOR=\"")
@@ -321,7 +366,8 @@ final class ClusterPicture {
             if (instances.isEmpty()) {
                 String id = DotWriter.id("ds", s, 0);
                 boxes.add(id);
-                node(id, "no-instances", "<TABLE BORDER=\"0\"><TR><TD><I>no instances</I></TD></TR></TABLE>");
+                node(id, "no-instances", "<TABLE BORDER=\"0\"><TR><TD><I>"
+                        + (ds.failed(Query.CHILDREN) ? "instances: no answer" : "no instances") + "</I></TD></TR></TABLE>");
             }
             dot.close();
         }
