@@ -20,6 +20,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "event/event_jni.hpp"
@@ -144,6 +146,22 @@ MapLine split_map_line(std::string_view line) {
     return m;
 }
 
+namespace {
+
+// The slot of the first entry of each id in tSyslogRE, so a lookup costs the
+// same in a map of ten entries as in one of a thousand while the earlier of
+// two equal ids still wins. Built as entries are stored; valid while the
+// table holds exactly the indexed_count slots it was built over (the table
+// is exported, so anything else falls back to the scan).
+struct IdHash {
+    using is_transparent = void;  // look up by string_view without a copy
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+std::unordered_map<std::string, int, IdHash, std::equal_to<>> first_slot;
+int indexed_count = 0;
+
+}  // namespace
+
 int load_map(const std::string &path) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "r"));
     if (!f) return -1;
@@ -174,7 +192,12 @@ int load_map(const std::string &path) {
     }
     if (reader.error()) return -1;
 
-    for (EntryPtr &e : staged) tSyslogRE[nSyslogRECount++] = e.release();
+    bool index_valid = indexed_count == nSyslogRECount;
+    for (EntryPtr &e : staged) {
+        if (e && index_valid) first_slot.try_emplace(e->sType, nSyslogRECount);
+        tSyslogRE[nSyslogRECount++] = e.release();
+    }
+    if (index_valid) indexed_count = nSyslogRECount;
     if (dropped > 0) orv::message(kMapFull, dropped);
     return 0;
 }
@@ -185,12 +208,21 @@ void free_map() {
         tSyslogRE[i] = nullptr;
     }
     nSyslogRECount = 0;
+    first_slot.clear();
+    indexed_count = 0;
 }
 
 namespace {
 
 const SyslogRE *find_in(SyslogRE *const *table, std::string_view id) {
     int count = std::min(nSyslogRECount, static_cast<int>(ORVADM_SYSLOG_RE_SLOTS));
+    if (table == tSyslogRE && indexed_count == nSyslogRECount) {
+        auto it = first_slot.find(id);
+        if (it == first_slot.end()) return nullptr;
+        const SyslogRE *e = it->second < count ? table[it->second] : nullptr;
+        if (e != nullptr && e->sType != nullptr && id == e->sType) return e;
+        // The exported table was changed behind the index: scan it.
+    }
     for (int i = 0; i < count; ++i) {
         const SyslogRE *e = table[i];
         if (e != nullptr && e->sType != nullptr && id == e->sType) return e;

@@ -157,6 +157,22 @@ TEST_F(EventMapTest, SecondLoadAppendsAndReleaseEmptiesTheTable) {
     EXPECT_EQ(pattern_of("id.1"), "after release");
 }
 
+TEST_F(EventMapTest, LookupsFollowTheTableAsItStands) {
+    ASSERT_EQ(load("a\t1\tx[\nb\t1\tfirst b\na\t1\tsecond a\nb\t1\tsecond b\n"), 0);
+    EXPECT_EQ(pattern_of("a.1"), "second a") << "the empty slot of a bad pattern is passed over";
+    EXPECT_EQ(pattern_of("b.1"), "first b");
+    EXPECT_EQ(pattern_of("c.1"), "<none>");
+    // Another table is searched as it is, in slot order.
+    SyslogRE *other[ORVADM_SYSLOG_RE_SLOTS] = {tSyslogRE[3], tSyslogRE[1]};
+    EXPECT_STREQ(getRE(other, "b.1")->sRE, "second b");
+    // The exported table changed behind the loader: the lookup still finds
+    // what the table holds.
+    std::swap(tSyslogRE[1], tSyslogRE[3]);
+    EXPECT_EQ(pattern_of("b.1"), "second b");
+    std::swap(tSyslogRE[1], tSyslogRE[3]);
+    EXPECT_EQ(pattern_of("b.1"), "first b");
+}
+
 TEST_F(EventMapTest, MissingOrUnreadableFileLeavesTheTable) {
     ASSERT_EQ(load("id\t1\tkept\n"), 0);
     testing::internal::CaptureStdout();
