@@ -14,6 +14,9 @@ import java.util.Map;
  * <pre>
  *   java -cp CLASSES -Dorvadm.library=/full/path/liborvadm.so.1 com.quoin.orv.console.Console tree
  * </pre>
+ *
+ * On a cluster node neither the property nor ORVADM_ROOT is needed: the
+ * library is loaded from its installed place and reads the node's own files.
  */
 public final class Console {
     private static final Map<String, Subcommand> COMMANDS = new LinkedHashMap<>();
