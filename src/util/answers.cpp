@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace orv {
 
@@ -15,12 +16,30 @@ char *dup_string(std::string_view text) {
 
 namespace {
 
-template <typename T>
-int give(T **&list, bool failed, T ***out, bool leave_null_if_empty, int (*alloc)(T ***, unsigned int)) {
+char *dup_optional(const std::optional<std::string> &s) { return s ? dup_string(*s) : nullptr; }
+
+// Allocates the C list of n records, fills each with fill(record, i), and
+// gives it to *out; frees everything and answers 0 when memory runs out.
+template <typename T, typename Fill>
+int build(std::size_t n, bool failed, T ***out, bool leave_null_if_empty, int (*alloc)(T ***, unsigned int),
+          void (*free_list)(T ***), Fill fill) {
     if (failed || out == nullptr) return 0;
-    if (list == nullptr && !leave_null_if_empty && !alloc(&list, 0)) return 0;
+    if (n == 0 && leave_null_if_empty) {
+        *out = nullptr;
+        return 1;
+    }
+    T **list = nullptr;
+    if (!alloc(&list, static_cast<unsigned int>(n))) {
+        free_list(&list);
+        return 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!fill(list[i], i)) {
+            free_list(&list);
+            return 0;
+        }
+    }
     *out = list;
-    list = nullptr;
     return 1;
 }
 
@@ -28,19 +47,14 @@ int give(T **&list, bool failed, T ***out, bool leave_null_if_empty, int (*alloc
 
 bool RsrcList::append(int type, std::optional<std::string_view> name, std::optional<std::string_view> label) {
     if (failed_) return false;
-    char *n = name ? dup_string(*name) : nullptr;
-    char *l = label ? dup_string(*label) : nullptr;
-    if ((name && n == nullptr) || (label && l == nullptr) || !orvadm_alloc_rsrcs(&list_, 1)) {
-        std::free(n);
-        std::free(l);
+    try {
+        entries_.push_back({type, name ? std::optional<std::string>(*name) : std::nullopt,
+                            label ? std::optional<std::string>(*label) : std::nullopt});
+        return true;
+    } catch (const std::bad_alloc &) {
         failed_ = true;
         return false;
     }
-    orvadm_rsrc_t *r = list_[size() - 1];
-    r->type = type;
-    r->name = n;
-    r->label = l;
-    return true;
 }
 
 bool RsrcList::add(int type, std::string_view name, std::string_view label) { return append(type, name, label); }
@@ -51,28 +65,30 @@ bool RsrcList::add(int type, const char *name, const char *label) {
 }
 
 int RsrcList::hand_over(orvadm_rsrc_t ***out, bool leave_null_if_empty) {
-    return give(list_, failed_, out, leave_null_if_empty, orvadm_alloc_rsrcs);
+    int given = build(entries_.size(), failed_, out, leave_null_if_empty, orvadm_alloc_rsrcs, orvadm_free_rsrcs,
+                 [this](orvadm_rsrc_t *r, std::size_t i) {
+                     const Entry &e = entries_[i];
+                     r->type = e.type;
+                     r->name = dup_optional(e.name);
+                     r->label = dup_optional(e.label);
+                     return (!e.name || r->name) && (!e.label || r->label);
+                 });
+    if (given) entries_.clear();  // the records now live in the C list alone
+    return given;
 }
 
 bool PropList::append(int id, std::optional<std::string_view> name, std::optional<std::string_view> description,
                       std::string_view value) {
     if (failed_) return false;
-    char *n = name ? dup_string(*name) : nullptr;
-    char *d = description ? dup_string(*description) : nullptr;
-    char *v = dup_string(value);
-    if ((name && n == nullptr) || (description && d == nullptr) || v == nullptr || !orvadm_alloc_props(&list_, 1)) {
-        std::free(n);
-        std::free(d);
-        std::free(v);
+    try {
+        entries_.push_back({id, name ? std::optional<std::string>(*name) : std::nullopt,
+                            description ? std::optional<std::string>(*description) : std::nullopt,
+                            std::string(value)});
+        return true;
+    } catch (const std::bad_alloc &) {
         failed_ = true;
         return false;
     }
-    orvadm_prop_t *p = list_[size() - 1];
-    p->id = id;
-    p->name = n;
-    p->description = d;
-    p->value = v;
-    return true;
 }
 
 bool PropList::add(int id, std::string_view value) { return append(id, std::nullopt, std::nullopt, value); }
@@ -82,7 +98,17 @@ bool PropList::add_named(std::string_view name, std::string_view description, st
 }
 
 int PropList::hand_over(orvadm_prop_t ***out, bool leave_null_if_empty) {
-    return give(list_, failed_, out, leave_null_if_empty, orvadm_alloc_props);
+    int given = build(entries_.size(), failed_, out, leave_null_if_empty, orvadm_alloc_props, orvadm_free_props,
+                 [this](orvadm_prop_t *p, std::size_t i) {
+                     const Entry &e = entries_[i];
+                     p->id = e.id;
+                     p->name = dup_optional(e.name);
+                     p->description = dup_optional(e.description);
+                     p->value = dup_string(e.value);
+                     return (!e.name || p->name) && (!e.description || p->description) && p->value;
+                 });
+    if (given) entries_.clear();
+    return given;
 }
 
 int make_state(orvadm_state_t **out, int code, std::string_view text) {

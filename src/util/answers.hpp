@@ -1,7 +1,9 @@
-// Builders of the answers that providers hand to the bridge. A builder owns
-// the C list it grows and frees it when it goes out of scope, unless the
-// list was handed over: so a provider that fails half-way leaks nothing and
-// never passes a partly filled list on.
+// Builders of the answers that providers hand to the bridge. A builder keeps
+// its records as C++ values and makes the C list only when it is handed
+// over, in one allocation: a provider that fails half-way leaks nothing and
+// never passes a partly filled list on, and a long list costs no more than
+// a short one per record (growing a C list one record at a time recounts
+// and resizes it every time).
 //
 //   orv::RsrcList children;
 //   if (!children.add(ORVADM_TYPE_CNODE, host, host)) return 0;
@@ -9,7 +11,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "orvadm/records.h"
 
@@ -21,54 +25,51 @@ char *dup_string(std::string_view text);
 
 class RsrcList {
 public:
-    RsrcList() = default;
-    RsrcList(const RsrcList &) = delete;
-    RsrcList &operator=(const RsrcList &) = delete;
-    ~RsrcList() { orvadm_free_rsrcs(&list_); }
-
     // Appends a record; false when memory ran out (the builder is then
     // failed and hand_over refuses).
     bool add(int type, std::string_view name, std::string_view label);
     // Appends a record whose name or label is absent (null).
     bool add(int type, const char *name, const char *label);
-    int size() const { return orvadm_get_rsrcs_count(list_); }
-    bool empty() const { return size() == 0; }
-    // The records so far (read only); null before the first add.
-    orvadm_rsrc_t *const *records() const { return list_; }
+    int size() const { return static_cast<int>(entries_.size()); }
+    bool empty() const { return entries_.empty(); }
 
-    // Gives the list to *out and returns 1; an empty builder gives an empty
-    // list (an array holding only the terminator) unless leave_null_if_empty.
-    // Returns 0 and gives nothing when an add failed.
+    // Builds the C list of the records in one allocation, gives it to *out
+    // and returns 1; an empty builder gives an empty list (an array holding
+    // only the terminator) unless leave_null_if_empty. Returns 0 and gives
+    // nothing when an add failed or memory runs out.
     int hand_over(orvadm_rsrc_t ***out, bool leave_null_if_empty = false);
 
 private:
+    struct Entry {
+        int type;
+        std::optional<std::string> name, label;
+    };
     bool append(int type, std::optional<std::string_view> name, std::optional<std::string_view> label);
 
-    orvadm_rsrc_t **list_ = nullptr;
+    std::vector<Entry> entries_;
     bool failed_ = false;
 };
 
 class PropList {
 public:
-    PropList() = default;
-    PropList(const PropList &) = delete;
-    PropList &operator=(const PropList &) = delete;
-    ~PropList() { orvadm_free_props(&list_); }
-
     // An identified property: setProperty(id, value) in Java.
     bool add(int id, std::string_view value);
     // A named property: setProperty(name, description, value) in Java.
     bool add_named(std::string_view name, std::string_view description, std::string_view value);
-    int size() const { return orvadm_get_props_count(list_); }
-    orvadm_prop_t *const *records() const { return list_; }
+    int size() const { return static_cast<int>(entries_.size()); }
 
     int hand_over(orvadm_prop_t ***out, bool leave_null_if_empty = false);
 
 private:
+    struct Entry {
+        int id;
+        std::optional<std::string> name, description;
+        std::string value;
+    };
     bool append(int id, std::optional<std::string_view> name, std::optional<std::string_view> description,
                 std::string_view value);
 
-    orvadm_prop_t **list_ = nullptr;
+    std::vector<Entry> entries_;
     bool failed_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "orvadm/records.h"
 #include "util/answers.hpp"
@@ -125,6 +126,19 @@ TEST(Answers, BuildersHandOverOnlyCompleteLists) {
     orv::RsrcList none;
     ASSERT_EQ(none.hand_over(&out, true), 1);
     EXPECT_EQ(out, nullptr);
+}
+
+TEST(Answers, LongListsAreBuiltWhole) {
+    // Status output of any length becomes one list: 50,000 records, in
+    // order, every string its own copy.
+    orv::RsrcList list;
+    for (int i = 0; i < 50000; ++i) ASSERT_TRUE(list.add(11, "n" + std::to_string(i), std::string_view("g")));
+    orvadm_rsrc_t **out = nullptr;
+    ASSERT_EQ(list.hand_over(&out), 1);
+    ASSERT_EQ(orvadm_get_rsrcs_count(out), 50000);
+    EXPECT_STREQ(out[49999]->name, "n49999");
+    EXPECT_NE(out[0]->label, out[1]->label);
+    orvadm_free_rsrcs(&out);
 }
 
 TEST(Answers, PropertiesAndStates) {
