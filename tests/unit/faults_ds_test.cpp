@@ -122,18 +122,18 @@ TEST(FaultsHadsconf, AFileCutMidLineGivesWhatItsLinesSay) {
 
 TEST(FaultsHadsconf, AnEndlessLineIsPassedOverWithoutBeingHeld) {
     TempRoot root;
-    // 50 MB of one line between the two blocks.
+    // A flood of one line between the two blocks.
     std::string text = kSap;
-    text.insert(text.find("INSTANCE\n\tNAME = sap2"), std::string(50 << 20, 'x') + "\n");
+    text.insert(text.find("INSTANCE\n\tNAME = sap2"), std::string(orv::test::flood_bytes(), 'x') + "\n");
     root.write(kSapFile, text);
     text.clear();
     text.shrink_to_fit();
-    orv::test::reset_peak();
-    long before = orv::test::peak_kb();
-    EXPECT_EQ(instances(), kAllInstances);
-    EXPECT_EQ(settings("sap1"), kSap1Settings);
-    EXPECT_EQ(settings("sap2"), (Lines{"NAME=sap2", "LOGICAL_HOST=lh2"}));
-    EXPECT_LT(orv::test::peak_kb() - before, 8 << 10) << "kB";
+    long growth = orv::test::peak_growth_kb([] {
+        EXPECT_EQ(instances(), kAllInstances);
+        EXPECT_EQ(settings("sap1"), kSap1Settings);
+        EXPECT_EQ(settings("sap2"), (Lines{"NAME=sap2", "LOGICAL_HOST=lh2"}));
+    });
+    EXPECT_LT(growth, orv::test::kFloodPeakGrowthKb) << "kB";
 }
 
 // Renames one of two files that mean the same over the file in a loop while

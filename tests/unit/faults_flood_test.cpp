@@ -21,19 +21,17 @@
 
 namespace {
 
+using orv::test::flood_bytes;
+using orv::test::kFloodPeakGrowthKb;
 using orv::test::local_node;
-using orv::test::peak_kb;
-using orv::test::reset_peak;
+using orv::test::peak_growth_kb;
 using orv::test::SimRoot;
 
-constexpr long kFlood = 50L << 20;
-// What one query may add to the peak size of the process, in kB.
-constexpr long kPeakGrowthKb = 8 << 10;
-
-// The fault file of a fake command run: text repeated up to kFlood bytes
+// The fault file of a fake command run: text repeated up to a flood's size
 // before (or after) the output it keeps.
 std::string flood(const char *where, const char *text) {
-    return std::string("{\"") + where + "\": {\"text\": \"" + text + "\", \"bytes\": " + std::to_string(kFlood) + "}}";
+    return std::string("{\"") + where + "\": {\"text\": \"" + text + "\", \"bytes\": " +
+           std::to_string(flood_bytes()) + "}}";
 }
 
 std::string state_of(int (*query)(int, const char *, orvadm_state_t **), int type, const std::string &name) {
@@ -117,11 +115,7 @@ TEST(FaultsFlood, EveryReaderOfCommandOutputHoldsALineNotTheFlood) {
         if (std::size_t at = out.find("{kept}"); at != std::string::npos) out.replace(at, 6, kept);
         sim.write(base + ".out", out);
 
-        reset_peak();
-        long before = peak_kb();
-        EXPECT_EQ(c.query(), c.want);
-        long growth = peak_kb() - before;
-        EXPECT_LT(growth, kPeakGrowthKb) << "kB";
+        EXPECT_LT(peak_growth_kb([&] { EXPECT_EQ(c.query(), c.want); }), kFloodPeakGrowthKb) << "kB";
 
         sim.remove(base + ".fault");
         sim.write(base + ".out", kept);
@@ -134,7 +128,7 @@ TEST(FaultsFlood, TheFakeCommandFloodsItsOutput) {
     std::vector<std::string> lines;
     orv::run_capture(orv::shell_quote(sim.path("/opt/QTRXcluster/bin/membview")) + " | wc -c", 100, lines);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_GT(std::atol(lines[0].c_str()), kFlood);
+    EXPECT_GT(std::atol(lines[0].c_str()), flood_bytes());
 }
 
 TEST(FaultsFlood, ThePortRulesOfTheDecoderReadAFloodedReportLineByLine) {
@@ -142,16 +136,16 @@ TEST(FaultsFlood, ThePortRulesOfTheDecoderReadAFloodedReportLineByLine) {
     const std::string base = "/sim/nodes/" + local_node() + "/linkscan";
     sim.write(base + ".fault", flood("before", "x"));
     sim.write(base + ".out", "\n" + sim.read(base + ".out"));
-    reset_peak();
-    long before = peak_kb();
-    char *port = nullptr;
-    ASSERT_EQ(getPortName1("1", &port), 1);
-    EXPECT_STREQ(port, "1.0");
-    std::free(port);
-    ASSERT_EQ(getPortName2("0", "2", &port), 1);
-    EXPECT_STREQ(port, "0.2");
-    std::free(port);
-    EXPECT_LT(peak_kb() - before, kPeakGrowthKb) << "kB";
+    long growth = peak_growth_kb([] {
+        char *port = nullptr;
+        ASSERT_EQ(getPortName1("1", &port), 1);
+        EXPECT_STREQ(port, "1.0");
+        std::free(port);
+        ASSERT_EQ(getPortName2("0", "2", &port), 1);
+        EXPECT_STREQ(port, "0.2");
+        std::free(port);
+    });
+    EXPECT_LT(growth, kFloodPeakGrowthKb) << "kB";
 }
 
 }  // namespace
