@@ -241,7 +241,7 @@ int conf_get_all_inst(const char *type, const char *lh, orvadm_rsrc_t ***list) {
         orv::ds::LineReader in(path);
         if (!in.is_open()) return 0;
         orv::ds::NameTriples names(ORVADM_CONF_INSTANCES_MAX);
-        if (!orv::ds::scan_instances(in, type, lh, names)) return 0;
+        if (!orv::ds::scan_instances(in, type, lh, names) || in.failed()) return 0;
         return names.to_resources(ORVADM_TYPE_DS_INSTANCE, list);
     });
 }
@@ -264,6 +264,7 @@ int init_conf_dsi_prop(const char *type, const char *inst, orvadm_prop_t ***list
     if (!orvadm_alloc_props(&owned.props, static_cast<unsigned int>(count))) return 0;
     return orv::ds::guard([&] {
         int filled = orv::ds::scan_properties(in, table, count, inst, owned.props);
+        if (in.failed()) return 0;
         // The records left unfilled are released and the list ends after the
         // filled ones.
         for (int i = filled; i < count; ++i) orvadm_free_prop_struct(&owned.props[i]);

@@ -136,8 +136,11 @@ public:
     ~LineReader();
 
     bool is_open() const { return file_ != nullptr; }
-    // The next line, or false at the end of the file.
+    // The next line, or false at the end of the file or when reading failed.
     bool next(std::string &line);
+    // Reading failed (a directory in the file's place, an I/O error): what
+    // was read is not the file's content, and the caller fails.
+    bool failed() const { return file_ != nullptr && std::ferror(file_) != 0; }
 
 private:
     std::FILE *file_;

@@ -2,6 +2,7 @@
 // key rule, the instance list and the settings of one instance.
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "ds/confparse.hpp"
@@ -227,6 +228,19 @@ TEST(DsConfInstances, FailsWithoutFileOrKind) {
     EXPECT_EQ(conf_get_all_inst("ORACLE", nullptr, &out.list), 0);
     EXPECT_EQ(conf_get_all_inst(nullptr, nullptr, &out.list), 0);
     EXPECT_EQ(conf_get_all_inst("LDAP", nullptr, nullptr), 0);
+}
+
+TEST(DsConfInstances, AFileThatCannotBeReadFailsRatherThanListingNothing) {
+    // A directory in the file's place opens, but every read of it fails:
+    // that is no file without instances.
+    dstest::TempRoot root;
+    std::filesystem::create_directories(root.dir() + kTivoliFile);
+    dstest::RsrcList out;
+    EXPECT_EQ(conf_get_all_inst("TIVOLI", nullptr, &out.list), 0);
+    EXPECT_EQ(out.list, nullptr);
+    dstest::PropList props;
+    EXPECT_EQ(init_conf_dsi_prop("TIVOLI", "tiv1", &props.list), 0);
+    EXPECT_EQ(props.list, nullptr);
 }
 
 struct PropsCase {
