@@ -316,6 +316,44 @@ class ConsoleJsonTest {
                 () -> assertNull(second.get("event")));
     }
 
+    @Test
+    void eventsFromTheLogDeviceCarryTheirClasses() throws Exception {
+        SimCluster sim = SimCluster.generate("--nodes", "3");
+        sim.write("/opt/QTRXcluster/orvadm/lib/eventmap.dat",
+                "QTRXcluster.vlk.vlkd\t1001\tadapter ([0-9]+)$0 on (.*)$1\n");
+        Path socket = sim.root().resolve("dev/log");
+        Files.createDirectories(socket.getParent());
+        ConsoleProcess.Running console = ConsoleProcess.start(sim, Map.of(), "events", "--json", "--socket", "--count", "2");
+        // The console binds the socket first; logger needs it to exist.
+        while (!Files.exists(socket) && console.alive()) Thread.onSpinWait();
+        SyslogTestSupport.run(List.of("logger", "-u", socket.toString(), "-p", "daemon.err", "-t", "vlkd",
+                "ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2"), new byte[0]);
+        SyslogTestSupport.sendRaw(socket, "<0>kernel \"panic\"".getBytes(StandardCharsets.US_ASCII));
+        ConsoleProcess.Result run = console.finish();
+        assertEquals(0, run.status(), run.both());
+        List<String> lines = run.out().lines().toList();
+        assertEquals(2, lines.size(), run.both());
+
+        Map<String, Object> first = object(Json.parse(lines.get(0)));
+        assertEquals(1L, first.get("message"));
+        assertEquals(Map.of("code", 2L, "name", "other"), first.get("facility"));
+        assertEquals(Map.of("code", 2L, "name", "error"), first.get("priority"));
+        assertTrue(((String) first.get("text")).endsWith(" vlkd: ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2"),
+                lines.get(0));
+        assertEquals(true, first.get("decoded"));
+        Map<String, Object> event = object(first.get("event"));
+        assertEquals("scid1", event.get("resourceName"));
+        assertEquals("node2", event.get("currentMaster"));
+
+        Map<String, Object> second = object(Json.parse(lines.get(1)));
+        assertEquals(2L, second.get("message"));
+        assertEquals(Map.of("code", 1L, "name", "kernel"), second.get("facility"));
+        assertEquals(Map.of("code", 1L, "name", "emergency/alert/critical"), second.get("priority"));
+        assertEquals("kernel \"panic\"", second.get("text"));
+        assertEquals(false, second.get("decoded"));
+        assertNull(second.get("event"));
+    }
+
     // ---- no library
 
     static Stream<Arguments> subcommands() {

@@ -23,12 +23,39 @@ final class ConsoleProcess {
 
     private ConsoleProcess() {}
 
+    /** A console started and not yet finished. */
+    static final class Running {
+        private final Process process;
+        private final Path err;
+
+        private Running(Process process, Path err) {
+            this.process = process;
+            this.err = err;
+        }
+
+        boolean alive() { return process.isAlive(); }
+
+        /** Waits for the end (its input closed) and collects what it wrote. */
+        Result finish() {
+            try {
+                process.getOutputStream().close();
+                byte[] out = process.getInputStream().readAllBytes();
+                int status = process.waitFor();
+                String stderr = Files.readString(err, StandardCharsets.UTF_8);
+                Files.delete(err);
+                return new Result(status, out, stderr);
+            } catch (IOException | InterruptedException e) {
+                throw new IllegalStateException(e);
+            }
+        }
+    }
+
     /**
-     * Runs {@code Console ARGS...}. {@code sim} null: no installation root set.
+     * Starts {@code Console ARGS...}. {@code sim} null: no installation root set.
      * {@code properties}: extra system properties ({@code orvadm.library} defaults to the library under test;
      * a null value leaves the property unset).
      */
-    static Result run(SimCluster sim, Map<String, String> properties, String... args) {
+    static Running start(SimCluster sim, Map<String, String> properties, String... args) {
         try {
             List<String> cmd = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
                     "-Xcheck:jni", "-cp", Path.of(TestEnv.buildDir(), "java", "classes").toString()));
@@ -46,16 +73,15 @@ final class ConsoleProcess {
                 env.put("ORVADM_ROOT", sim.root().toString());
                 env.put("PATH", sim.root().resolve("sim/bin") + ":" + System.getenv("PATH"));
             }
-            Process p = pb.start();
-            p.getOutputStream().close();
-            byte[] out = p.getInputStream().readAllBytes();
-            int status = p.waitFor();
-            String stderr = Files.readString(err, StandardCharsets.UTF_8);
-            Files.delete(err);
-            return new Result(status, out, stderr);
-        } catch (IOException | InterruptedException e) {
+            return new Running(pb.start(), err);
+        } catch (IOException e) {
             throw new IllegalStateException(e);
         }
+    }
+
+    /** Runs the console to its end; see {@link #start}. */
+    static Result run(SimCluster sim, Map<String, String> properties, String... args) {
+        return start(sim, properties, args).finish();
     }
 
     static Result run(SimCluster sim, String... args) {
