@@ -18,8 +18,8 @@ import org.junit.jupiter.api.Test;
 
 /**
  * 100,000 queries in one JVM leave the C heap flat: after a warm-up, the
- * bytes malloc has handed out (in every arena) grow by less than BOUND
- * while the queries run.
+ * bytes malloc has handed out (in every arena) do not grow from one 10,000
+ * queries to the next.
  *
  * The queries are every kind of query of every resource of a generated
  * cluster (ConcurrencyTest's list), answered and failing ones alike, that
@@ -33,22 +33,24 @@ import org.junit.jupiter.api.Test;
  * code the loop runs, its own use of malloc (compiler arenas, handle
  * blocks) moves the reading by up to about 14 MB, for the first 130,000 or
  * so queries of this loop; after that the reading stays the same to the
- * byte. So the warm-up is WARM_UP queries, and the growth is the lowest of
- * the last three readings against the lowest reading before them (a leak
- * raises every reading; a passing bump of the JVM's does not raise the
- * lowest of three, and a fall only makes the check stricter).
+ * byte. The JVM may still take a block of its own once in a while (a late
+ * compilation, a class another suite's order left to load: one step of
+ * 690 KB was seen), and such a step stays. So the warm-up is WARM_UP
+ * queries, and the check is on the growth from each reading to the next:
+ * a leak raises every one of them, a one-time step of the JVM's raises one.
+ * The median of the ten steps must stay below STEP_BOUND.
  *
  * The bound: after the warm-up the readings move by less than 4 KB over
  * the 100,000 queries. A leak of one block (32 bytes at least, the
- * smallest block malloc hands out) in one query of fifty is 64 KB over
- * them; a library that kept 24 bytes in each answered state query (one
- * query in fourteen) grew the reading by 180 KB and failed.
+ * smallest block malloc hands out) in one query of fifty is 6.4 KB every
+ * 10,000 queries; a library that kept 24 bytes in each answered state query
+ * (one query in fourteen) grew the reading by 18 KB every 10,000 and failed.
  */
 class MemoryTest {
     static final int QUERIES = 100_000;
     static final int WARM_UP = 150_000;
     static final int STEP = 10_000;
-    static final long BOUND = 64L << 10;
+    static final long STEP_BOUND = 4L << 10;
 
     static SimCluster cluster;
 
@@ -92,14 +94,16 @@ class MemoryTest {
             }
             readings.add(TestEnv.nativeHeapInUse());
         });
-        int n = readings.size();
-        long first = Collections.min(readings.subList(0, n - 3));
-        long last = Collections.min(readings.subList(n - 3, n));
+        List<Long> steps = new ArrayList<>();
+        for (int i = 1; i < readings.size(); i++) steps.add(readings.get(i) - readings.get(i - 1));
+        List<Long> sorted = new ArrayList<>(steps);
+        Collections.sort(sorted);
+        long median = sorted.get(sorted.size() / 2);
         System.err.printf("MemoryTest: %d queries without commands, %d with; C heap in use every %d queries: %s%n",
                 quiet.size(), running.size(), STEP, readings);
         assertFalse(quiet.isEmpty(), "no query answers without commands");
-        assertTrue(last - first < BOUND, "the C heap grew by " + (last - first) + " bytes over " + QUERIES
-                + " queries (bound " + BOUND + "): " + readings);
+        assertTrue(median < STEP_BOUND, "the C heap grew by a median of " + median + " bytes every " + STEP
+                + " queries (bound " + STEP_BOUND + "); steps " + steps + ", readings " + readings);
     }
 
     @Test
