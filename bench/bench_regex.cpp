@@ -5,14 +5,18 @@
 //            descriptions (one in ten does not fit its pattern), each
 //            matched against its entry's pattern with the return values
 //            copied into 256-byte buffers, as the event decoder does;
+//  decode-long/*  the same with every message lengthened to 257-512 bytes;
 //  adv/*     pattern and subject pairs that make backtracking engines slow,
-//            at 1 KiB and 64 KiB, in nanoseconds per subject byte.
+//            or that need many DFA states, captures over the whole
+//            subject or a byte the subject lacks, at 1 KiB and 64 KiB, in
+//            nanoseconds per subject byte.
 //
 // The patterns are written in the event map's language and translated for
 // the references: return-value groups become capture groups, other groups
 // non-capturing ones (POSIX has none, so there every group captures).
-// Before measuring, every message is checked to give the same answer from
-// every engine. At the end the run prints one RATIO line per comparison
+// Before measuring, every message and every adversarial subject at 1 KiB is
+// checked to give the same answer from every engine. Each timed iteration
+// does the same work in every engine: one search filling the buffers. At the end the run prints one RATIO line per comparison
 // (time of ours / time of the reference; below 1 means ours is faster).
 // A reference that would take too long at 64 KiB (its growth measured at
 // 1 and 4 KiB) is skipped and says so; PCRE2 stopping at its match limit
@@ -204,7 +208,11 @@ public:
     virtual ~Engine() = default;
     virtual bool ok() const = 0;
     // Returns whether it matched; fills buffers of the groups that took part.
+    // With out null it does only what the event decoder needs, and the same
+    // work in every engine: one search that fills the buffers.
     virtual bool match(const std::string &subject, char (*bufs)[kBuf], Outcome *out) = 0;
+    // Whether the last call stopped at a match limit without an answer.
+    virtual bool gave_up() const { return false; }
 };
 
 void copy_value(char *buf, const char *data, std::size_t len) {
@@ -361,7 +369,7 @@ public:
         }
         return true;
     }
-    bool gave_up() const { return gave_up_; }
+    bool gave_up() const override { return gave_up_; }
 
 private:
     Translated t_;
@@ -407,9 +415,26 @@ using orv::bench::event_mix::Message;
 
 struct Workload {
     std::vector<Entry> map;
-    std::vector<Message> mix;
-    std::size_t bytes = 0;
+    std::vector<Message> mix[2];  // the mix, and the same messages made long
+    std::size_t bytes[2] = {};
 };
+
+// The long mix: each message with a tail of words that takes it to between
+// 257 and 512 bytes, as messages with long details are. The patterns that
+// end in $ no longer fit it.
+std::vector<Message> lengthened(const std::vector<Message> &mix) {
+    Rng r(99);
+    std::vector<Message> out = mix;
+    for (Message &m : out) {
+        const std::size_t want = static_cast<std::size_t>(num(r, 257, 512));
+        while (m.text.size() < want) {
+            m.text += ' ';
+            m.text += word(r, 2, 10);
+        }
+        m.text.resize(want);
+    }
+    return out;
+}
 
 Workload &workload() {
     static Workload w = [] {
@@ -422,8 +447,11 @@ Workload &workload() {
             for (const auto &k : kinds) e.engines.push_back(k.make(e.pattern));
             w.map.push_back(std::move(e));
         }
-        w.mix = m.messages;
-        w.bytes = m.bytes;
+        w.mix[0] = m.messages;
+        w.mix[1] = lengthened(m.messages);
+        for (int k = 0; k < 2; ++k) {
+            for (const Message &msg : w.mix[k]) w.bytes[k] += msg.text.size();
+        }
         return w;
     }();
     return w;
@@ -432,7 +460,7 @@ Workload &workload() {
 // Every engine must compile every pattern and give every message the same
 // answer (the captures too, except POSIX, whose leftmost-longest rule may
 // pick other ones).
-bool check_workload(std::string &why) {
+bool check_workload(int which, std::string &why) {
     Workload &w = workload();
     const auto kinds = engine_kinds();
     for (const Entry &e : w.map) {
@@ -445,7 +473,7 @@ bool check_workload(std::string &why) {
     }
     char bufs[5][kBuf];
     std::size_t matched = 0;
-    for (const Message &m : w.mix) {
+    for (const Message &m : w.mix[which]) {
         const Entry &e = w.map[m.entry];
         Outcome base;
         e.engines[0]->match(m.text, bufs, &base);
@@ -464,26 +492,27 @@ bool check_workload(std::string &why) {
             }
         }
     }
-    std::printf("event map: %zu patterns; mix: %zu messages, %zu bytes, %zu match their pattern\n", w.map.size(),
-                w.mix.size(), w.bytes, matched);
+    std::printf("event map: %zu patterns; %s: %zu messages, %zu bytes, %zu match their pattern\n", w.map.size(),
+                which == 0 ? "mix" : "long mix", w.mix[which].size(), w.bytes[which], matched);
     return true;
 }
 
-void BM_Decode(benchmark::State &state, std::size_t kind) {
+void BM_Decode(benchmark::State &state, int which, std::size_t kind) {
     Workload &w = workload();
+    const std::vector<Message> &mix = w.mix[which];
     char bufs[5][kBuf];
     std::size_t matched = 0;
     for (auto _ : state) {
-        for (const Message &m : w.mix) {
+        for (const Message &m : mix) {
             for (auto &b : bufs) b[0] = '\0';
             matched += w.map[m.entry].engines[kind]->match(m.text, bufs, nullptr);
             benchmark::DoNotOptimize(bufs);
         }
     }
     benchmark::DoNotOptimize(matched);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.bytes[which]));
     // Seconds per message (a rate, inverted); printed as ns below.
-    state.counters["ns_per_msg"] = benchmark::Counter(static_cast<double>(state.iterations() * w.mix.size()),
+    state.counters["ns_per_msg"] = benchmark::Counter(static_cast<double>(state.iterations() * mix.size()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -499,6 +528,14 @@ std::string fill(std::size_t len, char c, const std::string &tail) {
     return std::string(len - tail.size(), c) + tail;
 }
 
+// Words and commas, then the tail.
+std::string prose(std::size_t len, const std::string &tail) {
+    Rng r(7);
+    std::string s;
+    while (s.size() < len) s += word(r, 1, 9) + (num(r, 0, 4) ? " " : ", ");
+    return s.substr(0, len - tail.size()) + tail;
+}
+
 const std::vector<Adversary> &adversaries() {
     static const std::vector<Adversary> a = {
         {"nested-star", "(a*)*b", [](std::size_t len) { return fill(len, 'a', ""); }},
@@ -506,12 +543,19 @@ const std::vector<Adversary> &adversaries() {
         {"nested-counted", "(a{0,10}){0,10}b", [](std::size_t len) { return fill(len, 'a', "cb"); }},
         {"three-stars", "(.*)$0(.*)$1(.*)$2;end", [](std::size_t len) { return fill(len, 'x', ";enxd"); }},
         {"plain-scan", "([a-z]+)$0=([0-9]+)$1;", [](std::size_t len) {
-             Rng r(7);
-             std::string s;
-             while (s.size() < len) s += word(r, 1, 9) + (num(r, 0, 4) ? " " : ", ");
-             std::string tail = " key=12345;";
-             return s.substr(0, len - tail.size()) + tail;
+             return prose(len, " key=12345;");
          }},
+        {"counted", "(a{1,20}){1,20}b", [](std::size_t len) { return fill(len, 'a', "cb"); }},
+        {"many-states", "[ab]*a[ab]{12}c", [](std::size_t len) {
+             Rng r(11);
+             std::string s;
+             while (s.size() < len - 14) s += "ab"[num(r, 0, 1)];
+             return s + "abbbbbbbbbbbbc";
+         }},
+        {"split-to-end", "([^=]*)$0=(.*)$1$", [](std::size_t len) {
+             return std::string(len / 2, 'k') + "=" + std::string(len - len / 2 - 1, 'v');
+         }},
+        {"required-missing", "([a-z]+)$0@([a-z]+)$1", [](std::size_t len) { return prose(len, " no address"); }},
     };
     return a;
 }
@@ -544,9 +588,8 @@ void BM_Adversary(benchmark::State &state, std::size_t adv, std::size_t kind, st
     char bufs[5][kBuf];
     bool gave_up = false;
     for (auto _ : state) {
-        Outcome o;
-        engine->match(subject, bufs, &o);
-        gave_up = o.gave_up;
+        engine->match(subject, bufs, nullptr);
+        gave_up = engine->gave_up();
         benchmark::DoNotOptimize(bufs);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * len));
@@ -631,6 +674,7 @@ void print_ratios(const Collector &c) {
         }
     };
     line("decode (ns per message)", "decode/", "ns/msg");
+    line("decode, long mix (ns per message)", "decode-long/", "ns/msg");
     for (std::size_t a = 0; a < adversaries().size(); ++a) {
         for (std::size_t len : {std::size_t{1024}, std::size_t{64 * 1024}}) {
             std::string name = std::string(adversaries()[a].name) + " " + std::to_string(len / 1024) + "KiB";
@@ -643,15 +687,35 @@ void print_ratios(const Collector &c) {
 
 int main(int argc, char **argv) {
     std::string why;
-    if (!check_workload(why)) {
-        std::fprintf(stderr, "bench_regex: the engines disagree: %s\n", why.c_str());
-        return 1;
+    for (int which = 0; which < 2; ++which) {
+        if (!check_workload(which, why)) {
+            std::fprintf(stderr, "bench_regex: the engines disagree: %s\n", why.c_str());
+            return 1;
+        }
     }
     const auto kinds = engine_kinds();
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        benchmark::RegisterBenchmark((std::string("decode/") + kinds[k].name).c_str(), BM_Decode, k)
-            ->MinTime(0.3)
-            ->Unit(benchmark::kMicrosecond);
+    for (const Adversary &a : adversaries()) {
+        const std::string subject = a.subject(1024);
+        char bufs[5][kBuf];
+        Outcome base;
+        kinds[0].make(a.pattern)->match(subject, bufs, &base);
+        for (std::size_t k = 1; k < kinds.size(); ++k) {
+            if (std::strcmp(kinds[k].name, "posix") == 0) continue;
+            Outcome o;
+            kinds[k].make(a.pattern)->match(subject, bufs, &o);
+            bool same = o.gave_up || (o.matched == base.matched && o.start == base.start && o.end == base.end);
+            for (int v = 0; v < 5; ++v) same = same && (o.gave_up || o.value[v] == base.value[v]);
+            if (!same) {
+                std::fprintf(stderr, "bench_regex: %s differs on %s\n", kinds[k].name, a.pattern);
+                return 1;
+            }
+        }
+    }
+    for (int which = 0; which < 2; ++which) {
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            std::string name = std::string(which == 0 ? "decode/" : "decode-long/") + kinds[k].name;
+            benchmark::RegisterBenchmark(name.c_str(), BM_Decode, which, k)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+        }
     }
     for (std::size_t a = 0; a < adversaries().size(); ++a) {
         for (std::size_t len : {std::size_t{1024}, std::size_t{64 * 1024}}) {
