@@ -1,9 +1,13 @@
 // Fuzz target for the pattern compiler and matcher. The first byte picks
 // what the rest is:
 //   0, 1  pattern NUL subject: compile, then run every matcher (the
-//         backtracker, the simulation and the DFA path), which must agree
-//         exactly and answer inside the subject; also the C form. Mode 1
-//         repeats the subject to make it long.
+//         backtracker, the simulation, the DFA path forwards and backwards,
+//         the backward scan from the end, the required-literal prefilter
+//         and the automatic choice), which must agree exactly and answer
+//         inside the subject; the DFA runs again on its kept states, and
+//         once more with room for only a few states, so that it empties its
+//         cache as it goes; also the C form. Mode 1 repeats the subject to
+//         make it long.
 //   2     pattern NUL edits: compile, change bytes of the block (pairs of
 //         offset, value), then search: a damaged block must not crash.
 //   3     raw bytes taken for a compiled block of exactly that size.
@@ -22,6 +26,9 @@ namespace {
 
 using orv::re::Captures;
 using orv::re::prog::Engine;
+
+constexpr Engine kEngines[] = {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa,
+                               Engine::kReverse,   Engine::kPrefilter, Engine::kAuto};
 
 constexpr std::size_t kMaxSubject = 4096;
 
@@ -66,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (mode == 3) {
         std::vector<char> block(rest.begin(), rest.end());
         std::string_view subject = "abc 123 xyz\n\x80\xff";
-        for (Engine e : {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa}) run(e, block.data(), block.size(), subject);
+        for (Engine e : kEngines) run(e, block.data(), block.size(), subject);
         return 0;
     }
 
@@ -85,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             block[at] = tail[k + 2];
         }
         std::string_view subject = "aaaa bbbb 1234 ]-[ \n zzzz";
-        for (Engine e : {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa}) run(e, block, bsize, subject);
+        for (Engine e : kEngines) run(e, block, bsize, subject);
         std::free(block);
         return 0;
     }
@@ -96,9 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         tail = long_subject;
     }
     Result a = run(Engine::kBacktrack, block, bsize, tail);
-    same(a, run(Engine::kSimulate, block, bsize, tail));
-    same(a, run(Engine::kDfa, block, bsize, tail));
-    same(a, run(Engine::kAuto, block, bsize, tail));
+    for (Engine e : kEngines) same(a, run(e, block, bsize, tail));
+    same(a, run(Engine::kDfa, block, bsize, tail));  // on the states kept from before
+    {
+        const std::size_t old = orv::re::prog::set_dfa_memory(6 * 1024);
+        same(a, run(Engine::kDfa, block, bsize, tail));
+        same(a, run(Engine::kReverse, block, bsize, tail));
+        orv::re::prog::set_dfa_memory(old);
+    }
 
     // The C form on the text up to the first NUL, into 256-byte buffers.
     std::string text(tail.substr(0, tail.find('\0')));

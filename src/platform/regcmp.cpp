@@ -4,11 +4,14 @@
 // walks below have a fixed worst-case depth.
 #include "platform/regcmp.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -417,10 +420,11 @@ void describe_start(const std::vector<Inst> &code, const std::vector<Class> &cla
     }
 }
 
-// Marks the instructions that more than one path reaches: the backtracker
-// needs to remember only those (every other instruction is reached through
-// its one predecessor, which was itself tried only once).
-void mark_joins(std::vector<Inst> &code, std::size_t rev_start) {
+// Marks the instructions that more than one path reaches, and numbers
+// them: the backtracker needs to remember only those (every other
+// instruction is reached through its one predecessor, which was itself
+// tried only once; instruction 0 is entered once per starting position).
+void mark_joins(std::vector<Inst> &code, std::size_t rev_start, prog::Header &h) {
     std::vector<int> preds(code.size(), 0);
     preds[0] = 1;
     preds[rev_start] += 1;
@@ -433,9 +437,79 @@ void mark_joins(std::vector<Inst> &code, std::size_t rev_start) {
             ++preds[pc + 1];
         }
     }
-    for (std::size_t pc = 0; pc < code.size(); ++pc) {
-        if (preds[pc] > 1 || pc == 0 || pc == rev_start) code[pc].flags |= prog::kJoin;
+    std::uint16_t joins = 0;
+    for (std::size_t pc = 0; pc < rev_start; ++pc) {
+        if (preds[pc] > 1) code[pc].flags = static_cast<std::uint16_t>(prog::kJoin | joins++ << 1);
     }
+    h.njoin = joins;
+}
+
+// Gathers the runs of literal bytes that every match contains: bytes in a
+// row, through plain groups; the body of a repetition of at least one
+// iteration has its own runs, not joined with what surrounds it.
+void required_runs(const std::vector<Node> &nodes, int n, std::string &run, std::vector<std::string> &runs) {
+    const Node &node = nodes[n];
+    auto flush = [&runs](std::string &r) {
+        if (!r.empty()) runs.push_back(r);
+        r.clear();
+    };
+    switch (node.kind) {
+    case Node::kByte:
+        run.push_back(static_cast<char>(node.byte));
+        break;
+    case Node::kSeq:
+        for (int k : node.kids) required_runs(nodes, k, run, runs);
+        break;
+    case Node::kGroup:
+        required_runs(nodes, node.kids[0], run, runs);
+        break;
+    case Node::kRepeat:
+        flush(run);
+        if (node.min >= 1) {
+            std::string inner;
+            required_runs(nodes, node.kids[0], inner, runs);
+            flush(inner);
+        }
+        break;
+    default:
+        flush(run);
+        break;
+    }
+}
+
+// The literal the subject is checked for before any matching: the longest
+// required run (its first kNeedMax bytes), unless it is the literal prefix,
+// which the search for a start already looks for.
+void describe_need(const Parser &parser, prog::Header &h) {
+    std::string run;
+    std::vector<std::string> runs;
+    required_runs(parser.nodes(), parser.root(), run, runs);
+    if (!run.empty()) runs.push_back(run);
+    const std::string_view prefix(reinterpret_cast<const char *>(h.prefix), h.prefix_len);
+    std::string best;
+    for (std::string &r : runs) {
+        if (r.size() > prog::kNeedMax) r.resize(prog::kNeedMax);
+        if (prefix.substr(0, r.size()) == r) continue;
+        if (r.size() > best.size()) best = r;
+    }
+    h.need_len = static_cast<std::uint8_t>(best.size());
+    std::memcpy(h.need, best.data(), best.size());
+}
+
+// A number no other block of this process has: a random base, then a
+// counter stepped by an odd constant, so ids repeat only after 2^64 blocks.
+std::uint64_t next_id() {
+    static const std::uint64_t base = [] {
+        std::uint64_t v = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        try {
+            std::random_device rd;
+            v ^= (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+        } catch (...) {
+        }
+        return v;
+    }();
+    static std::atomic<std::uint64_t> counter{0};
+    return base + counter.fetch_add(1, std::memory_order_relaxed) * 0x9e3779b97f4a7c15u;
 }
 
 // Splits the 256 byte values into classes that every instruction treats
@@ -487,6 +561,8 @@ char *build(std::string_view pattern) {
     }
     head.nslots = static_cast<std::uint8_t>(2 + 2 * parser.groups());
     if (parser.anchored()) head.flags |= prog::kAnchored;
+    const std::vector<int> &items = parser.nodes()[parser.root()].kids;
+    if (!items.empty() && parser.nodes()[items.back()].kind == Node::kEnd) head.flags |= prog::kEndAnchored;
 
     // The forward program, then the reversed one: both end in kMatch.
     Emitter emitter(parser.nodes(), head.slot_of);
@@ -502,7 +578,9 @@ char *build(std::string_view pattern) {
     emitter.match();
     head.rev_start = static_cast<std::uint16_t>(rev_start);
     describe_start(code, parser.classes(), head);
-    mark_joins(code, rev_start);
+    describe_need(parser, head);
+    mark_joins(code, rev_start, head);
+    head.id = next_id();
     byte_classes(code, parser.classes(), head);
 
     head.ninst = static_cast<std::uint16_t>(code.size());

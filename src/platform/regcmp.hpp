@@ -51,14 +51,17 @@
 // the first, except around an empty iteration), so a loop that has matched
 // the empty text is left instead of being entered again at that position.
 //
-// The matcher runs in time linear in the subject: a bit-state backtracker
-// for short subjects; for long ones a lazily built DFA finds the match and
-// the backtracker or a Pike-style simulation then finds the captures inside
-// it (the simulation also takes over when the DFA would need too many
-// states). All give the same results. It uses no recursion that depends on
-// the input and keeps its scratch space per call, so concurrent calls on
-// one compiled pattern are safe. Subjects may hold any bytes, compared as
-// unsigned; subjects of 2 GiB or more are not searched (no match).
+// The matcher runs in time linear in the subject. A subject that lacks a
+// literal every match contains is rejected with memchr/memmem. A bit-state
+// backtracker takes subjects whose (instruction, position) bitmap is small;
+// otherwise a lazily built DFA finds the match (a pattern ending in $ is
+// scanned backwards from the end) and the backtracker or a Pike-style
+// simulation then finds the captures inside it. All give the same results.
+// The DFA keeps its states per thread between calls, bounded in memory and
+// emptied when full; everything else is per call, and nothing depends on
+// the input's depth of recursion, so concurrent calls on one compiled
+// pattern are safe. Subjects may hold any bytes, compared as unsigned;
+// subjects of 2 GiB or more are not searched (no match).
 #pragma once
 
 #include <cstddef>

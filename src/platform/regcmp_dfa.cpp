@@ -1,10 +1,16 @@
 // A lazily built DFA for long subjects. A DFA state is the ordered list of
 // instructions the threads of the Pike simulation wait at (the order is
 // their priority), so one DFA step does what one simulation step does,
-// without captures, and a step already taken is a table lookup. The states
-// live in memory that belongs to the call; when it fills up the cache is
-// emptied and rebuilt, and when that happens too often the DFA gives up and
-// the simulation does the work.
+// without captures, and a step already taken is a table lookup.
+//
+// The states outlive the call: each thread keeps, per compiled block (known
+// by the id in its header, never by its address) and direction, the states
+// and transitions built so far, so a pattern used again starts with a warm
+// DFA. One DFA's states take at most kArenaBytes and all DFAs of a thread
+// at most kCacheBytes; the least recently used blocks are dropped to stay
+// below that. When one DFA is full its cache is emptied, keeping the state
+// it stands in, and the scan goes on (work stays linear: a step builds at
+// most one state, at the cost of one simulation step).
 //
 // Forward, it finds where the leftmost match ends: new threads start at
 // every position until some thread has matched, a match cuts the threads
@@ -16,6 +22,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/regcmp_engine.hpp"
 
@@ -24,12 +33,13 @@ namespace {
 
 using prog::Inst;
 
-// The states of one call take at most this much; the arena starts small and
-// doubles as needed (states are found by offset, so it may move).
-inline constexpr std::size_t kArenaBytes = 512 * 1024;
-inline constexpr std::size_t kArenaFirst = 16 * 1024;
-inline constexpr std::uint32_t kSlots = 4096;  // hash slots, a power of two
-inline constexpr std::uint32_t kMaxStates = kSlots / 2;
+inline constexpr std::size_t kArenaBytes = 1024 * 1024;      // states of one DFA
+inline constexpr std::size_t kArenaFirst = 4 * 1024;
+inline constexpr std::size_t kCacheBytes = 8 * 1024 * 1024;  // all DFAs of a thread
+inline constexpr std::uint32_t kSlotsFirst = 256;             // hash slots, powers of two
+inline constexpr std::uint32_t kSlotsMax = 64 * 1024;
+
+thread_local std::size_t t_arena_limit = kArenaBytes;
 
 enum : std::uint8_t {
     kCanStart = 1,  // new threads still start at each position
@@ -51,53 +61,193 @@ struct StateHead {
     std::uint8_t pad;
 };
 
-class Dfa {
+inline std::size_t state_bytes(std::size_t nbc, std::size_t npc) {
+    return (sizeof(StateHead) + nbc * sizeof(std::uint32_t) + npc * sizeof(std::uint16_t) + 7) & ~std::size_t{7};
+}
+
+// What one DFA keeps between calls.
+struct Memory {
+    unsigned char *arena = nullptr;
+    std::size_t used = 0, capacity = 0;
+    std::uint32_t *slots = nullptr;  // state references by hash, 0 = free
+    std::uint32_t nslots = 0, nstates = 0;
+    std::uint32_t start_ref = 0;  // the start state, 0 while not built
+    unsigned resets = 0;
+
+    Memory() = default;
+    Memory(const Memory &) = delete;
+    Memory &operator=(const Memory &) = delete;
+    ~Memory() { release(); }
+    void release() {
+        std::free(arena);
+        std::free(slots);
+        arena = nullptr;
+        slots = nullptr;
+        used = capacity = 0;
+        nslots = nstates = start_ref = 0;
+    }
+    std::size_t bytes() const { return capacity + nslots * sizeof(std::uint32_t); }
+};
+
+// The DFAs of one block, forward and backward, and the shape of the block
+// they were built from: the same id with another shape (a block damaged
+// after use, or bytes from elsewhere) starts over. The states only ever
+// hold instruction numbers below ninst and byte classes below nbc, so
+// whatever the instructions say now, reading them stays inside the block.
+struct Entry {
+    std::uint32_t size = 0;
+    std::uint16_t ninst = 0, nbc = 0, rev_start = 0;
+    std::uint8_t flags = 0, prefix_len = 0;
+    std::uint8_t byteclass[256] = {};
+    Memory dir[2];  // forward, backward
+    std::uint64_t last_use = 0;
+
+    bool same_shape(const prog::Header &h) const {
+        return size == h.size && ninst == h.ninst && nbc == h.nbyteclass && rev_start == h.rev_start &&
+               flags == h.flags && prefix_len == h.prefix_len && std::memcmp(byteclass, h.byteclass, 256) == 0;
+    }
+    // False when the header's byte classes are out of range.
+    bool adopt(const prog::Header &h) {
+        if (h.nbyteclass == 0 || h.nbyteclass > 256) return false;
+        for (unsigned b = 0; b < 256; ++b) {
+            if (h.byteclass[b] >= h.nbyteclass) return false;
+        }
+        size = h.size;
+        ninst = h.ninst;
+        nbc = h.nbyteclass;
+        rev_start = h.rev_start;
+        flags = h.flags;
+        prefix_len = h.prefix_len;
+        std::memcpy(byteclass, h.byteclass, 256);
+        return true;
+    }
+};
+
+// The DFAs of one thread.
+class Cache {
 public:
-    Dfa(const prog::View &v, std::uint32_t start_pc, bool forward)
-        : v_(v), n_(v.head->ninst), nbc_(v.head->nbyteclass), start_pc_(start_pc), forward_(forward) {}
-    Dfa(const Dfa &) = delete;
-    Dfa &operator=(const Dfa &) = delete;
-    ~Dfa() {
-        std::free(arena_);
-        std::free(slots_);
-        std::free(work_);
+    // The entry for the block, emptied when its shape changed; null when
+    // the block cannot have a DFA.
+    Entry *get(const prog::Header &h) {
+        auto it = map_.find(h.id);
+        if (it == map_.end()) {
+            if (map_.size() * sizeof(Entry) + total_ + sizeof(Entry) > kCacheBytes) trim(nullptr, sizeof(Entry));
+            it = map_.emplace(h.id, std::make_unique<Entry>()).first;
+            if (!it->second->adopt(h)) {
+                map_.erase(it);
+                return nullptr;
+            }
+        } else if (!it->second->same_shape(h)) {
+            Entry &e = *it->second;
+            for (Memory &m : e.dir) forget(m);
+            if (!e.adopt(h)) {
+                map_.erase(it);
+                return nullptr;
+            }
+        }
+        it->second->last_use = ++tick_;
+        return it->second.get();
     }
 
-    bool init() {
-        if (nbc_ == 0 || nbc_ > 256 || start_pc_ >= n_) return false;
-        for (unsigned b = 0; b < 256; ++b) {
-            if (v_.head->byteclass[b] >= nbc_) return false;
+    // Whether `more` bytes may be added to the DFAs of `keep`, dropping
+    // other blocks' DFAs if needed.
+    bool reserve(const Entry *keep, std::size_t more) {
+        if (total_ + map_.size() * sizeof(Entry) + more <= kCacheBytes) return true;
+        trim(keep, more);
+        return total_ + map_.size() * sizeof(Entry) + more <= kCacheBytes;
+    }
+    void grew(std::size_t more) { total_ += more; }
+
+    // Scratch for the closure of one step: zeroed the first time.
+    unsigned char *work(std::size_t bytes) {
+        if (work_.size() < bytes) work_.resize(bytes);
+        return work_.data();
+    }
+
+private:
+    void forget(Memory &m) {
+        total_ -= m.bytes();
+        m.release();
+    }
+    // Drops the least recently used entries other than keep until `more`
+    // bytes fit or nothing else is left.
+    void trim(const Entry *keep, std::size_t more) {
+        while (total_ + map_.size() * sizeof(Entry) + more > kCacheBytes) {
+            auto victim = map_.end();
+            for (auto it = map_.begin(); it != map_.end(); ++it) {
+                if (it->second.get() == keep) continue;
+                if (victim == map_.end() || it->second->last_use < victim->second->last_use) victim = it;
+            }
+            if (victim == map_.end()) return;
+            for (Memory &m : victim->second->dir) forget(m);
+            map_.erase(victim);
         }
-        arena_ = static_cast<unsigned char *>(std::malloc(kArenaFirst));
-        capacity_ = kArenaFirst;
-        slots_ = static_cast<std::uint32_t *>(std::calloc(kSlots, sizeof(std::uint32_t)));
+    }
+
+    std::unordered_map<std::uint64_t, std::unique_ptr<Entry>> map_;
+    std::size_t total_ = 0;  // bytes of all arenas and slot tables
+    std::uint64_t tick_ = 0;
+    std::vector<unsigned char> work_;
+};
+
+thread_local Cache t_cache;
+
+class Dfa {
+public:
+    Dfa(const prog::View &v, Cache &cache, Entry &e, bool forward)
+        : v_(v), cache_(cache), e_(e), m_(e.dir[forward ? 0 : 1]), n_(e.ninst), nbc_(e.nbc),
+          start_pc_(forward ? 0u : e.rev_start), forward_(forward) {}
+    Dfa(const Dfa &) = delete;
+    Dfa &operator=(const Dfa &) = delete;
+
+    bool init() {
+        if (start_pc_ >= n_ || v_.head->ninst != n_) return false;
+        if (m_.arena == nullptr) {
+            if (!cache_.reserve(&e_, kArenaFirst + kSlotsFirst * sizeof(std::uint32_t))) return false;
+            m_.arena = static_cast<unsigned char *>(std::malloc(kArenaFirst));
+            m_.slots = static_cast<std::uint32_t *>(std::calloc(kSlotsFirst, sizeof(std::uint32_t)));
+            if (m_.arena == nullptr || m_.slots == nullptr) {
+                std::free(m_.arena);
+                std::free(m_.slots);
+                m_.arena = nullptr;
+                m_.slots = nullptr;
+                return false;
+            }
+            m_.capacity = kArenaFirst;
+            m_.nslots = kSlotsFirst;
+            cache_.grew(m_.bytes());
+        }
         // sparse, dense, list (uint16 each) and the stack (uint32, one
         // entry per instruction and the first)
         const std::size_t stack_at = (3 * n_ * sizeof(std::uint16_t) + 3) & ~std::size_t{3};
-        work_ = static_cast<unsigned char *>(std::calloc(1, stack_at + (n_ + 1) * sizeof(std::uint32_t)));
-        if (arena_ == nullptr || slots_ == nullptr || work_ == nullptr) return false;
-        sparse_ = reinterpret_cast<std::uint16_t *>(work_);
+        unsigned char *work = cache_.work(stack_at + (n_ + 1) * sizeof(std::uint32_t));
+        sparse_ = reinterpret_cast<std::uint16_t *>(work);
         dense_ = sparse_ + n_;
         list_ = dense_ + n_;
-        stack_ = reinterpret_cast<std::uint32_t *>(work_ + stack_at);
+        stack_ = reinterpret_cast<std::uint32_t *>(work + stack_at);
         return true;
     }
 
-    // The state of the start closure with the given flags; 0 when full.
-    // With skip, steps that return to it are marked for a look.
-    std::uint32_t start(std::uint8_t flags, bool skip = false) {
-        begin();
-        closure(start_pc_);
-        start_ref_ = add(flags);
-        skip_ = skip;
-        return start_ref_;
-    }
-    std::uint32_t start_ref() const { return start_ref_; }
+    const std::uint8_t *byteclass() const { return e_.byteclass; }
 
-    const StateHead *head(std::uint32_t ref) const { return reinterpret_cast<const StateHead *>(arena_ + ref - 1); }
-    std::uint32_t *next(std::uint32_t ref) { return reinterpret_cast<std::uint32_t *>(arena_ + ref - 1 + sizeof(StateHead)); }
+    // The state of the start closure with the given flags; 0 when full.
+    // With skip, steps that return to it are marked for a look (the same
+    // every call, as flags and skip follow from the block's shape).
+    std::uint32_t start(std::uint8_t flags, bool skip = false) {
+        skip_ = skip;
+        if (m_.start_ref == 0) {
+            begin();
+            closure(start_pc_);
+            m_.start_ref = add(flags);
+        }
+        return m_.start_ref;
+    }
+    std::uint32_t start_ref() const { return m_.start_ref; }
+
+    const StateHead *head(std::uint32_t ref) const { return reinterpret_cast<const StateHead *>(m_.arena + ref - 1); }
+    std::uint32_t *next(std::uint32_t ref) { return reinterpret_cast<std::uint32_t *>(m_.arena + ref - 1 + sizeof(StateHead)); }
     const std::uint16_t *pcs(std::uint32_t ref) const {
-        return reinterpret_cast<const std::uint16_t *>(arena_ + ref - 1 + sizeof(StateHead) + nbc_ * sizeof(std::uint32_t));
+        return reinterpret_cast<const std::uint16_t *>(m_.arena + ref - 1 + sizeof(StateHead) + nbc_ * sizeof(std::uint32_t));
     }
 
     // The transition from `ref` on byte c (a state reference, with kLook
@@ -122,10 +272,10 @@ public:
         std::uint32_t to = add(flags);
         if (to == 0) return 0;
         const StateHead *t = head(to);
-        if ((t->flags & kHasMatch) || (t->npc == 0 && !(t->flags & kCanStart)) || (skip_ && to == start_ref_)) {
+        if ((t->flags & kHasMatch) || (t->npc == 0 && !(t->flags & kCanStart)) || (skip_ && to == m_.start_ref)) {
             to |= kLook;
         }
-        next(ref)[v_.head->byteclass[c]] = to;
+        next(ref)[e_.byteclass[c]] = to;
         return to;
     }
 
@@ -151,10 +301,11 @@ public:
         std::uint8_t flags = h->flags & kCanStart;
         std::uint16_t npc = h->npc;
         std::memmove(list_, pcs(ref), npc * sizeof(std::uint16_t));  // list_ is free between builds
-        used_ = 0;
-        nstates_ = 0;
-        std::memset(slots_, 0, kSlots * sizeof(std::uint32_t));
-        ++resets_;
+        m_.used = 0;
+        m_.nstates = 0;
+        m_.start_ref = 0;
+        std::memset(m_.slots, 0, m_.nslots * sizeof(std::uint32_t));
+        ++m_.resets;
         count_ = npc;
         has_match_ = false;
         for (std::uint16_t i = 0; i < npc; ++i) has_match_ |= list_[i] < n_ && v_.inst[list_[i]].op == prog::kMatch;
@@ -162,8 +313,6 @@ public:
         if (forward_ && (start(start_flags, skip_) == 0)) return 0;
         return kept;
     }
-
-    std::uint32_t states() const { return nstates_; }
 
 private:
     void begin() {
@@ -211,71 +360,97 @@ private:
         return h;
     }
 
+    void insert(std::uint32_t *slots, std::uint32_t nslots, std::uint32_t ref) {
+        std::uint32_t slot = head(ref)->hash & (nslots - 1);
+        while (slots[slot] != 0) slot = (slot + 1) & (nslots - 1);
+        slots[slot] = ref;
+    }
+
+    // Doubles the hash table and puts every state back; false when it may
+    // not grow.
+    bool grow_slots() {
+        const std::uint32_t wider = m_.nslots * 2;
+        if (wider > kSlotsMax || !cache_.reserve(&e_, m_.nslots * sizeof(std::uint32_t))) return false;
+        auto *slots = static_cast<std::uint32_t *>(std::calloc(wider, sizeof(std::uint32_t)));
+        if (slots == nullptr) return false;
+        for (std::size_t at = 0; at < m_.used; at += state_bytes(nbc_, head(static_cast<std::uint32_t>(at + 1))->npc)) {
+            insert(slots, wider, static_cast<std::uint32_t>(at + 1));
+        }
+        std::free(m_.slots);
+        m_.slots = slots;
+        cache_.grew(m_.nslots * sizeof(std::uint32_t));
+        m_.nslots = wider;
+        return true;
+    }
+
+    // Makes room for `bytes` more in the arena; false when full.
+    bool grow_arena(std::size_t bytes) {
+        if (m_.used + bytes <= m_.capacity) return true;
+        const std::size_t limit = t_arena_limit;
+        if (m_.used + bytes > limit) return false;
+        std::size_t cap = m_.capacity * 2;
+        while (cap < m_.used + bytes) cap *= 2;
+        if (cap > limit) cap = limit;
+        if (!cache_.reserve(&e_, cap - m_.capacity)) return false;
+        auto *moved = static_cast<unsigned char *>(std::realloc(m_.arena, cap));
+        if (moved == nullptr) return false;
+        cache_.grew(cap - m_.capacity);
+        m_.arena = moved;
+        m_.capacity = cap;
+        return true;
+    }
+
     // Finds or adds the state of the list just built; 0 when full. May move
     // the arena: no pointer into it is held across this call.
     std::uint32_t add(std::uint8_t flags) {
         if (has_match_) flags |= kHasMatch;
         const std::uint32_t h = hash_of(list_, count_, flags);
-        std::uint32_t slot = h & (kSlots - 1);
-        for (; slots_[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
-            const StateHead *s = head(slots_[slot]);
+        const std::uint32_t mask = m_.nslots - 1;
+        for (std::uint32_t slot = h & mask; m_.slots[slot] != 0; slot = (slot + 1) & mask) {
+            const std::uint32_t ref = m_.slots[slot];
+            const StateHead *s = head(ref);
             if (s->hash == h && s->npc == count_ && s->flags == flags &&
-                std::memcmp(pcs(slots_[slot]), list_, count_ * sizeof(std::uint16_t)) == 0) {
-                return slots_[slot];
+                std::memcmp(pcs(ref), list_, count_ * sizeof(std::uint16_t)) == 0) {
+                return ref;
             }
         }
-        std::size_t bytes = sizeof(StateHead) + nbc_ * sizeof(std::uint32_t) + count_ * sizeof(std::uint16_t);
-        bytes = (bytes + 7) & ~std::size_t{7};
-        if (nstates_ >= kMaxStates || used_ + bytes > kArenaBytes) return 0;
-        if (used_ + bytes > capacity_) {
-            std::size_t cap = capacity_ * 2 > kArenaBytes ? kArenaBytes : capacity_ * 2;
-            auto *moved = static_cast<unsigned char *>(std::realloc(arena_, cap));
-            if (moved == nullptr) return 0;
-            arena_ = moved;
-            capacity_ = cap;
-        }
-        auto *s = reinterpret_cast<StateHead *>(arena_ + used_);
+        if (2 * (m_.nstates + 1) > m_.nslots && !grow_slots()) return 0;
+        const std::size_t bytes = state_bytes(nbc_, count_);
+        if (!grow_arena(bytes)) return 0;
+        auto *s = reinterpret_cast<StateHead *>(m_.arena + m_.used);
         s->hash = h;
         s->npc = static_cast<std::uint16_t>(count_);
         s->flags = flags;
         s->pad = 0;
-        std::uint32_t ref = static_cast<std::uint32_t>(used_ + 1);
+        std::uint32_t ref = static_cast<std::uint32_t>(m_.used + 1);
         std::memset(next(ref), 0, nbc_ * sizeof(std::uint32_t));
         std::memcpy(const_cast<std::uint16_t *>(pcs(ref)), list_, count_ * sizeof(std::uint16_t));
-        used_ += bytes;
-        ++nstates_;
-        slots_[slot] = ref;
+        m_.used += bytes;
+        ++m_.nstates;
+        insert(m_.slots, m_.nslots, ref);
         return ref;
     }
 
     const prog::View &v_;
+    Cache &cache_;
+    Entry &e_;
+    Memory &m_;
     const std::size_t n_;
     const std::size_t nbc_;
     const std::uint32_t start_pc_;
     const bool forward_;
-    unsigned char *arena_ = nullptr;
-    std::uint32_t *slots_ = nullptr;
-    unsigned char *work_ = nullptr;
     std::uint16_t *sparse_ = nullptr, *dense_ = nullptr, *list_ = nullptr;
     std::uint32_t *stack_ = nullptr;
-    std::uint32_t start_ref_ = 0;
     bool skip_ = false;
     std::size_t nseen_ = 0, count_ = 0;
     bool has_match_ = false;
-    std::size_t used_ = 0, capacity_ = 0;
-    std::uint32_t nstates_ = 0;
-    unsigned resets_ = 0;
 };
 
-// Takes the step from `ref` on byte c, emptying the cache when it is full.
-// Returns 0 when the DFA should give up: the cache fills again after fewer
-// than ten bytes per state, so it is no faster than the simulation.
-std::uint32_t advance(Dfa &d, std::uint32_t ref, unsigned char c, std::size_t done, std::size_t &reset_at,
-                      std::uint8_t start_flags) {
+// Takes the step from `ref` on byte c, emptying the cache when it is full;
+// 0 only when even an empty cache cannot hold the states of one step.
+std::uint32_t advance(Dfa &d, std::uint32_t ref, unsigned char c, std::uint8_t start_flags) {
     std::uint32_t to = d.step(ref, c);
     if (to != 0) return to;
-    if (reset_at != kNone && done - reset_at < 10u * d.states()) return 0;
-    reset_at = done;
     ref = d.reset(ref, start_flags);
     return ref == 0 ? 0 : d.step(ref, c);
 }
@@ -284,7 +459,10 @@ std::uint32_t advance(Dfa &d, std::uint32_t ref, unsigned char c, std::size_t do
 
 Found dfa_end(const prog::View &v, Subject subj, std::size_t &end) {
     const prog::Header &h = *v.head;
-    Dfa d(v, 0, true);
+    Cache &cache = t_cache;
+    Entry *e = cache.get(h);
+    if (e == nullptr) return Found::kGaveUp;
+    Dfa d(v, cache, *e, true);
     if (!d.init()) return Found::kGaveUp;
     const bool anchored = (h.flags & prog::kAnchored) != 0;
     const std::uint8_t start_flags = anchored ? 0 : kCanStart;
@@ -295,8 +473,8 @@ Found dfa_end(const prog::View &v, Subject subj, std::size_t &end) {
     std::uint32_t cur = d.start(start_flags, skip);
     if (cur == 0) return Found::kGaveUp;
     const unsigned char *const s = subj.s;
-    const std::uint8_t *const cls = h.byteclass;
-    std::size_t last = kNone, reset_at = kNone;
+    const std::uint8_t *const cls = d.byteclass();
+    std::size_t last = kNone;
     for (std::size_t pos = 0;;) {
         // A state that needs a look (and the first one).
         const StateHead *st = d.head(cur);
@@ -314,7 +492,7 @@ Found dfa_end(const prog::View &v, Subject subj, std::size_t &end) {
         for (;;) {
             std::uint32_t to = d.next(cur)[cls[s[pos]]];
             if (to == 0) {
-                to = advance(d, cur, s[pos], pos, reset_at, start_flags);
+                to = advance(d, cur, s[pos], start_flags);
                 if (to == 0) return Found::kGaveUp;
             }
             ++pos;
@@ -328,13 +506,17 @@ Found dfa_end(const prog::View &v, Subject subj, std::size_t &end) {
 }
 
 Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t &start) {
-    Dfa d(v, v.head->rev_start, false);
-    if (!d.init() || end > subj.len) return Found::kGaveUp;
+    if (end > subj.len) return Found::kGaveUp;
+    Cache &cache = t_cache;
+    Entry *e = cache.get(*v.head);
+    if (e == nullptr) return Found::kGaveUp;
+    Dfa d(v, cache, *e, false);
+    if (!d.init()) return Found::kGaveUp;
     std::uint32_t cur = d.start(0);
     if (cur == 0) return Found::kGaveUp;
     const unsigned char *const s = subj.s;
-    const std::uint8_t *const cls = v.head->byteclass;
-    std::size_t best = kNone, reset_at = kNone;
+    const std::uint8_t *const cls = d.byteclass();
+    std::size_t best = kNone;
     for (std::size_t pos = end;;) {
         const StateHead *st = d.head(cur);
         if (st->flags & kHasMatch) best = pos;
@@ -342,7 +524,7 @@ Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t 
         for (;;) {
             std::uint32_t to = d.next(cur)[cls[s[pos - 1]]];
             if (to == 0) {
-                to = advance(d, cur, s[pos - 1], end - pos, reset_at, 0);
+                to = advance(d, cur, s[pos - 1], 0);
                 if (to == 0) return Found::kGaveUp;
             }
             --pos;
@@ -350,9 +532,19 @@ Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t 
             if ((to & kLook) || pos == 0) break;
         }
     }
-    if (best == kNone) return Found::kGaveUp;  // the block disagrees with itself
+    if (best == kNone) return Found::kNo;
     start = best;
     return Found::kYes;
 }
 
 }  // namespace orv::re::engine
+
+namespace orv::re::prog {
+
+std::size_t set_dfa_memory(std::size_t bytes) {
+    std::size_t old = engine::t_arena_limit;
+    engine::t_arena_limit = bytes;
+    return old;
+}
+
+}  // namespace orv::re::prog

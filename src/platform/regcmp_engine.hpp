@@ -124,14 +124,25 @@ inline std::size_t next_start(const prog::Header &h, Subject subj, std::size_t p
     return pos;
 }
 
+// Does the subject hold the literal every match contains? (memchr for one
+// byte, memmem for more: far faster than any matcher at saying no.)
+inline bool has_needed(const prog::Header &h, Subject subj) {
+    if (h.need_len == 0) return true;
+    if (h.need_len == 1) return std::memchr(subj.s, h.need[0], subj.len) != nullptr;
+    return ::memmem(subj.s, subj.len, h.need, h.need_len) != nullptr;
+}
+
 enum class Found { kNo, kYes, kGaveUp };
 
 // The forward DFA: whether the subject holds a match and where the match
-// the other matchers would report ends. kGaveUp when its memory ran out
-// before it got anywhere; then another matcher must do the work.
+// the other matchers would report ends. kGaveUp when it has no memory for
+// the states of one step; then another matcher must do the work. Its
+// states are kept per thread for the next call on the same block.
 Found dfa_end(const prog::View &v, Subject subj, std::size_t &end);
 
-// The reverse DFA: given the end of that match, where it starts.
+// The reverse DFA: the smallest position from which the pattern matches
+// up to exactly `end` (given the end of the leftmost match, where it
+// starts); kNo when there is none.
 Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t &start);
 
 }  // namespace orv::re::engine

@@ -37,7 +37,7 @@ bool open_block(const char *block, std::size_t avail, View &out) {
     if (h->size > avail || h->size > kMaxBlock) return false;
     if (h->ninst == 0 || block_size(h->ninst, h->nclass) != h->size) return false;
     if (h->nslots < 2 || h->nslots > kMaxSlots || h->nslots % 2 != 0) return false;
-    if (h->prefix_len > kPrefixMax || h->rev_start >= h->ninst) return false;
+    if (h->prefix_len > kPrefixMax || h->need_len > kNeedMax || h->rev_start >= h->ninst) return false;
     for (std::uint8_t s : h->slot_of) {
         if (s != kNoSlot && (s % 2 != 0 || s + 1 >= h->nslots)) return false;
     }
@@ -59,11 +59,16 @@ using engine::Scratch;
 using engine::Subject;
 using prog::Inst;
 
-// Bitmaps up to this many bits use the backtracker: 32 KiB, cleared once
-// per call.
+// The backtracker runs on the whole subject only while instructions x
+// (length + 1) stays within this (RE2's bound, 256 Kbit), which bounds its
+// bitmap and its work; beyond it, the DFA finds the match first.
 inline constexpr std::size_t kBitStateBits = 256 * 1024;
-// Subjects up to this long are matched directly; longer ones go through
-// the DFA first, whose states pay off only over many bytes.
+// Inside a match the DFA found (one start, a known end) the backtracker
+// takes the captures when its bitmap, join instructions x (length + 1)
+// bits, fits 1 Mbit (128 KiB); the simulation beyond.
+inline constexpr std::size_t kWindowBits = 1024 * 1024;
+// Subjects up to this long go to the backtracker directly; on longer ones
+// a warm DFA is faster unless the starts to try are few.
 inline constexpr std::size_t kShortSubject = 256;
 
 // Where a matcher looks: matches starting at `from` or later (only at
@@ -81,15 +86,16 @@ public:
     // as outside the program.
     Matcher(const prog::View &v, Subject subj) : v_(v), h_(*v.head), subj_(subj), n_(v.head->rev_start) {}
 
-    bool fits_bitmap(std::size_t from, std::size_t until) const {
-        return n_ * (until - from + 1) <= kBitStateBits;
+    bool fits_whole() const { return n_ * (subj_.len + 1) <= kBitStateBits; }
+    bool fits_window(std::size_t from, std::size_t until) const {
+        return std::size_t{h_.njoin} * (until - from + 1) <= kWindowBits;
     }
 
     // Fills caps (nslots entries) with the first match in the window.
     bool backtrack(const Window &w, Pos *caps) {
         const std::size_t limit = w.until == kNone ? subj_.len : w.until;
         const std::size_t width = limit - w.from + 1;
-        auto *seen = static_cast<std::uint64_t *>(scratch_.get((n_ * width + 63) / 64 * 8));
+        auto *seen = static_cast<std::uint64_t *>(scratch_.get((std::size_t{h_.njoin} * width + 63) / 64 * 8));
         if (seen == nullptr) return false;
         // Each (instruction, position) is tried at most once, so this can
         // only run out on a damaged block.
@@ -134,7 +140,9 @@ public:
             --budget;
             const Inst in = inst[pc];
             if (in.flags & prog::kJoin) {
-                std::size_t bit = pc * width + (pos - from);
+                const std::size_t join = in.flags >> 1;
+                if (join >= h_.njoin) return false;
+                std::size_t bit = join * width + (pos - from);
                 std::uint64_t mask = std::uint64_t{1} << (bit % 64);
                 if (seen[bit / 64] & mask) return false;
                 seen[bit / 64] |= mask;
@@ -333,12 +341,24 @@ private:
 };
 
 // Long subjects: the DFA finds the match, then the captures are looked for
-// inside it only.
-bool through_dfa(const prog::View &v, Subject subj, Matcher &m, bool want_captures, Pos *slots) {
-    std::size_t end = 0, start = 0;
-    Found f = engine::dfa_end(v, subj, end);
-    if (f == Found::kNo) return false;
-    if (f == Found::kYes && (v.head->flags & prog::kAnchored) == 0) f = engine::dfa_start(v, subj, end, start);
+// inside it only. With `reverse`, a pattern that ended with $ is scanned
+// backwards from the end only: every match ends there, so the leftmost
+// start where the reversed program matches is the match.
+bool through_dfa(const prog::View &v, Subject subj, Matcher &m, bool want_captures, bool reverse, Pos *slots) {
+    const std::uint8_t flags = v.head->flags;
+    std::size_t end = subj.len, start = 0;
+    Found f = Found::kYes;
+    if (reverse && (flags & prog::kEndAnchored) != 0 && (flags & prog::kAnchored) == 0) {
+        f = engine::dfa_start(v, subj, end, start);
+        if (f == Found::kNo) return false;
+    } else {
+        f = engine::dfa_end(v, subj, end);
+        if (f == Found::kNo) return false;
+        if (f == Found::kYes && (flags & prog::kAnchored) == 0) {
+            f = engine::dfa_start(v, subj, end, start);
+            if (f == Found::kNo) f = Found::kGaveUp;  // the block disagrees with itself
+        }
+    }
     if (f == Found::kGaveUp || start > end) return m.simulate(Window{}, slots);
     if (!want_captures) {
         slots[0] = static_cast<Pos>(start);
@@ -346,7 +366,7 @@ bool through_dfa(const prog::View &v, Subject subj, Matcher &m, bool want_captur
         return true;
     }
     Window w{start, true, end};
-    return m.fits_bitmap(start, end) ? m.backtrack(w, slots) : m.simulate(w, slots);
+    return m.fits_window(start, end) ? m.backtrack(w, slots) : m.simulate(w, slots);
 }
 
 // Runs the search; on a match fills slots (the block's nslots entries).
@@ -354,17 +374,28 @@ bool run(prog::Engine engine, const prog::View &v, std::string_view subject, boo
     if (subject.size() >= static_cast<std::size_t>(INT32_MAX)) return false;
     Subject subj{reinterpret_cast<const unsigned char *>(subject.data()), subject.size()};
     Matcher m(v, subj);
+    want_captures = want_captures && v.head->nslots > 2;
+    if (engine == prog::Engine::kAuto || engine == prog::Engine::kPrefilter) {
+        if (!engine::has_needed(*v.head, subj)) return false;
+    }
     if (engine == prog::Engine::kAuto) {
-        bool small = subj.len <= kShortSubject && m.fits_bitmap(0, subj.len);
-        engine = small ? prog::Engine::kBacktrack : prog::Engine::kDfa;
+        // The backtracker tries each starting position in turn: on a long
+        // subject that pays only when starts are few (a literal prefix to
+        // look for, or ^) and captures are wanted anyway.
+        const bool few_starts = v.head->prefix_len > 0 || (v.head->flags & prog::kAnchored) != 0;
+        if (m.fits_whole() && (subj.len <= kShortSubject || (want_captures && few_starts))) {
+            return m.backtrack(Window{}, slots);
+        }
+        return through_dfa(v, subj, m, want_captures, true, slots);
     }
     switch (engine) {
     case prog::Engine::kBacktrack:
         return m.backtrack(Window{}, slots);
     case prog::Engine::kSimulate:
+    case prog::Engine::kPrefilter:
         return m.simulate(Window{}, slots);
     default:
-        return through_dfa(v, subj, m, want_captures && v.head->nslots > 2, slots);
+        return through_dfa(v, subj, m, want_captures, engine == prog::Engine::kReverse, slots);
     }
 }
 

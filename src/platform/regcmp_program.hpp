@@ -28,6 +28,7 @@ inline constexpr int kGroups = 10;
 inline constexpr int kMaxSlots = 2 + 2 * kGroups;
 inline constexpr std::uint8_t kNoSlot = 0xff;
 inline constexpr std::size_t kPrefixMax = 16;
+inline constexpr std::size_t kNeedMax = 16;
 
 enum Op : std::uint8_t {
     kByte = 1,  // the byte `arg`
@@ -41,7 +42,8 @@ enum Op : std::uint8_t {
 
 // Inst::flags
 enum InstFlag : std::uint16_t {
-    kJoin = 1,  // more than one way leads here (a split target, or start)
+    kJoin = 1,  // more than one way leads here (a split target); the bits
+                // above hold its number among those instructions
 };
 
 struct Inst {
@@ -63,6 +65,7 @@ static_assert(sizeof(Class) == 32);
 enum Flag : std::uint8_t {
     kAnchored = 1,   // the pattern started with ^
     kFirstKnown = 2, // every match starts with a byte of `first`
+    kEndAnchored = 4, // the pattern ended with $: every match ends at the end
 };
 
 struct Header {
@@ -75,16 +78,22 @@ struct Header {
     std::uint8_t flags;
     std::uint8_t nslots;
     std::uint8_t prefix_len;  // every match starts with prefix[0..prefix_len)
-    std::uint8_t reserved;
+    std::uint8_t need_len;    // every match contains need[0..need_len)
     std::uint8_t slot_of[kGroups];  // return value n: its first slot, or kNoSlot
-    std::uint8_t pad[2];
+    std::uint16_t njoin;  // instructions marked kJoin
     Class first;
     std::uint8_t prefix[kPrefixMax];
     // Bytes that no instruction tells apart share a class, so the DFA keeps
     // one transition per class instead of one per byte.
     std::uint8_t byteclass[256];
+    // Unique to this block among the blocks compiled by this process (and,
+    // being random-based, unlikely to be met in bytes from elsewhere): what
+    // the DFA's state cache knows a program by, since a freed block's
+    // address may be given to the next one.
+    std::uint64_t id;
+    std::uint8_t need[kNeedMax];
 };
-static_assert(sizeof(Header) == 336);
+static_assert(sizeof(Header) == 360);
 
 inline std::size_t block_size(std::size_t ninst, std::size_t nclass) {
     return sizeof(Header) + ninst * sizeof(Inst) + nclass * sizeof(Class);
@@ -106,8 +115,16 @@ bool open_block(const char *block, std::size_t avail, View &out);
 
 // Which matcher to run. Normal searches choose by size; tests and the fuzz
 // target force each one to prove they agree. kDfa finds the match with the
-// DFA and its captures with one of the other two.
-enum class Engine { kAuto, kBacktrack, kSimulate, kDfa };
+// DFA forwards and then backwards, and its captures with one of the first
+// two; kReverse, for a pattern that ended with $ (others as kDfa), scans
+// backwards from the end only; kPrefilter rejects a subject lacking the
+// required literal and leaves the rest to the simulation.
+enum class Engine { kAuto, kBacktrack, kSimulate, kDfa, kReverse, kPrefilter };
+
+// The DFA keeps its states between calls, per thread. Tests shrink the
+// memory one DFA of the calling thread may use for states (in bytes) to
+// make it empty its cache often; returns the previous bound.
+std::size_t set_dfa_memory(std::size_t bytes);
 
 bool search_with(Engine engine, const char *compiled, std::size_t avail, std::string_view subject,
                  std::size_t *start, std::size_t *end, Captures *caps);

@@ -22,6 +22,22 @@ namespace {
 using orv::re::Captures;
 using orv::re::prog::Engine;
 
+// Every matcher that can be forced, and the automatic choice.
+constexpr Engine kForced[] = {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa, Engine::kReverse,
+                              Engine::kPrefilter};
+constexpr Engine kEngines[] = {Engine::kAuto,    Engine::kBacktrack, Engine::kSimulate,
+                               Engine::kDfa,     Engine::kReverse,   Engine::kPrefilter};
+
+// Shrinks the memory of this thread's DFAs for a scope.
+class DfaMemory {
+public:
+    explicit DfaMemory(std::size_t bytes) : old_(orv::re::prog::set_dfa_memory(bytes)) {}
+    ~DfaMemory() { orv::re::prog::set_dfa_memory(old_); }
+
+private:
+    std::size_t old_;
+};
+
 struct FreeBlock {
     void operator()(char *p) const { std::free(p); }
 };
@@ -61,7 +77,7 @@ void check_table(const std::vector<Case> &cases) {
     for (const Case &c : cases) {
         Block b = compiled(c.pattern);
         ASSERT_NE(b, nullptr) << "pattern " << shorten(c.pattern);
-        for (Engine e : {Engine::kAuto, Engine::kBacktrack, Engine::kSimulate, Engine::kDfa}) {
+        for (Engine e : kEngines) {
             std::string got = outcome(b.get(), c.subject, e);
             EXPECT_TRUE(got == c.expected) << "pattern '" << shorten(c.pattern) << "' subject '" << shorten(c.subject)
                                            << "' engine " << static_cast<int>(e) << ": got " << shorten(got)
@@ -300,7 +316,7 @@ TEST(RegcmpCaptures, GroupsThatTakeNoPartLeaveTheirValue) {
     for (const Row &r : rows) {
         Block b = compiled(r.pattern);
         ASSERT_NE(b, nullptr) << r.pattern;
-        for (Engine e : {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa}) {
+        for (Engine e : kForced) {
             Captures caps;
             for (auto &v : caps.value) v = sentinel;
             ASSERT_TRUE(orv::re::prog::search_with(e, b.get(), orv::re::kMaxBlock, r.subject, nullptr, nullptr, &caps))
@@ -490,7 +506,7 @@ TEST(RegcmpBlock, DamagedBlocksAreRejectedOrHarmless) {
         for (int v : {0x00, 0x01, 0x02, 0x07, 0x7f, 0x80, 0xfe, 0xff}) {
             std::memcpy(copy.data(), good.get(), size);
             copy[at] = static_cast<char>(v);
-            for (Engine eng : {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa}) {
+            for (Engine eng : kEngines) {
                 Captures caps;
                 std::size_t st = 0, en = 0;
                 if (orv::re::prog::search_with(eng, copy.data(), size, subject, &st, &en, &caps)) {
@@ -541,7 +557,7 @@ void check_engines_agree(const std::string &pattern, const std::string &subject)
     Block b = compiled(pattern);
     ASSERT_NE(b, nullptr) << pattern;
     const std::string want = outcome(b.get(), subject, Engine::kSimulate);
-    for (Engine e : {Engine::kAuto, Engine::kBacktrack, Engine::kDfa}) {
+    for (Engine e : kEngines) {
         std::string got = outcome(b.get(), subject, e);
         ASSERT_TRUE(got == want) << "pattern '" << pattern << "' engine " << static_cast<int>(e) << ": got "
                                  << shorten(got) << ", expected " << shorten(want);
@@ -556,19 +572,78 @@ std::string random_text(std::mt19937 &rng, std::size_t len, std::string_view alp
 
 TEST(RegcmpLarge, DfaThatOutgrowsItsCache) {
     // After 'a' the DFA must remember which of the next 12 bytes were 'a':
-    // thousands of states, more than one call keeps, so the DFA empties its
-    // cache, then gives up and leaves the work to the simulation.
+    // thousands of states. With its memory cut to 8 KiB (a few dozen
+    // states) it empties its cache every few bytes and goes on, forwards
+    // and backwards; with 4 KiB and up to 20 bytes remembered even one
+    // step's states may not fit, and the simulation takes over.
     std::mt19937 rng(99);
     const std::string text = random_text(rng, 64 * 1024, "ab");
-    check_engines_agree("([ab]*)$0a[ab]{12}x", text);
-    check_engines_agree("([ab]*)$0a[ab]{12}x", text + "x");
-    check_engines_agree("a[ab]{12}(b+)$1$", text + "bbb");
-    check_engines_agree("(a[ab]{10}b)$0", text);
-    // The cache fills once in the first part, then the rest needs few
-    // states: the DFA empties its cache and finishes.
     const std::string mixed = text.substr(0, 3000) + std::string(60000, 'c') + "abbbbbbbbbbbbx";
-    check_engines_agree("([ab]*)$0a[ab]{12}x", mixed);
-    check_engines_agree("(a[ab]{12}[abc]*)$0x", mixed);
+    for (std::size_t memory : {std::size_t{1} << 20, std::size_t{8192}, std::size_t{4096}}) {
+        DfaMemory bound(memory);
+        SCOPED_TRACE("DFA memory " + std::to_string(memory));
+        check_engines_agree("([ab]*)$0a[ab]{12}x", text);
+        check_engines_agree("([ab]*)$0a[ab]{12}x", text + "x");
+        check_engines_agree("a[ab]{12}(b+)$1$", text + "bbb");
+        check_engines_agree("(a[ab]{10}b)$0", text);
+        check_engines_agree("[ab]*a[ab]{20}b", text);
+        // The cache fills in the first part, then the rest needs few states.
+        check_engines_agree("([ab]*)$0a[ab]{12}x", mixed);
+        check_engines_agree("(a[ab]{12}[abc]*)$0x", mixed);
+    }
+}
+
+TEST(RegcmpLarge, DfaStatesBelongToTheBlockNotItsAddress) {
+    // Two patterns alike in every count and byte class, so states of one
+    // would be taken for the other's if the cache went by address: a block
+    // freed after a warm search and one compiled next (often at the same
+    // address) must still answer for itself; so must both while alive.
+    std::mt19937 rng(5);
+    const std::string text = random_text(rng, 4000, "ab");
+    const char *a = "[ab]*a[ab]{4}b", *b = "[ab]*b[ab]{4}a";
+    std::string want_a, want_b;
+    {
+        Block first = compiled(a);
+        ASSERT_NE(first, nullptr);
+        want_a = outcome(first.get(), text, Engine::kSimulate);
+        EXPECT_EQ(outcome(first.get(), text, Engine::kDfa), want_a);
+    }
+    Block second = compiled(b);
+    ASSERT_NE(second, nullptr);
+    want_b = outcome(second.get(), text, Engine::kSimulate);
+    ASSERT_NE(want_a, want_b);
+    for (Engine e : {Engine::kDfa, Engine::kAuto}) EXPECT_EQ(outcome(second.get(), text, e), want_b);
+    Block again = compiled(a);
+    ASSERT_NE(again, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(outcome(again.get(), text, Engine::kDfa), want_a);
+        EXPECT_EQ(outcome(second.get(), text, Engine::kDfa), want_b);
+    }
+    // A copy of a block is the same program: it may share the states.
+    std::vector<char> copy(second.get(), second.get() + orv::re::compiled_size(second.get()));
+    EXPECT_EQ(outcome(copy.data(), text, Engine::kDfa), want_b);
+}
+
+TEST(RegcmpLarge, RequiredLiteralAndEndScan) {
+    // The prefilter and the backward scan from the end must answer as the
+    // other matchers, both where they decide alone and where they hand on.
+    const std::string filler(5000, 'q');
+    check_table({
+        {"([a-z]+)$0@([a-z]+)$1", filler + " x", "-"},
+        {"([a-z]+)$0@([a-z]+)$1", filler + "@x", "@0{" + filler + "@x} $0{" + filler + "} $1{x}"},
+        {"k(ab)+c", "kababab kababc", "@8{kababc}"},
+        {"k(ab)+c", "kabababa kabab c", "-"},
+        {"(b+c)$0{2}d", "bcbcbbcbd", "-"},
+        {"(b+c)$0{2}d", "bcbcbbcbcd", "@4{bbcbcd} $0{bc}"},
+        {"x{3}y", "xxyxxxy", "@3{xxxy}"},
+        {"id=([0-9]+)$0$", filler + " id=12 id=345", "@5007{id=345} $0{345}"},
+        {"id=([0-9]+)$0$", filler + " id=12 id=345 ", "-"},
+        {"([^=]*)$0=(.*)$1$", filler + "=" + filler, "@0{" + filler + "=" + filler + "} $0{" + filler + "} $1{" + filler + "}"},
+        {"^ab*$", "a" + std::string(3000, 'b'), "@0{a" + std::string(3000, 'b') + "}"},
+        {"(q*)$0$", filler, "@0{" + filler + "} $0{" + filler + "}"},
+        {"a*$", "bbb", "@3{}"},
+        {"$", filler, "@5000{}"},
+    });
 }
 
 TEST(RegcmpLarge, EnginesAgreeOnLongSubjects) {
@@ -601,6 +676,47 @@ TEST(RegcmpThreads, ConcurrentSearchesOnOneBlock) {
                 if (!orv::re::search(b.get(), subject, nullptr, nullptr, &caps) || caps.value[0] != "Node" ||
                     caps.value[1] != number) {
                     ++failures[t];
+                }
+            }
+        });
+    }
+    for (auto &w : workers) w.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+}
+
+TEST(RegcmpThreads, DfaCachesOfManyThreads) {
+    // Threads search the same blocks and compile and free blocks of their
+    // own at the same time, some with room for few DFA states (so their
+    // caches empty often); every answer must be the one found alone.
+    const char *patterns[] = {"([ab]*)$0a[ab]{8}c", "k(ab)+c", "id=([0-9]+)$0$", "(a{1,5}){1,5}b", "([^=]*)$0=(.*)$1$"};
+    std::mt19937 rng(77);
+    std::vector<std::string> subjects;
+    for (std::size_t len : {100u, 600u, 5000u}) {
+        subjects.push_back(random_text(rng, len, "aabbc=k1"));
+        subjects.push_back(random_text(rng, len, "ab") + "c id=42");
+    }
+    std::vector<Block> blocks;
+    std::vector<std::vector<std::string>> want;
+    for (const char *p : patterns) {
+        blocks.push_back(compiled(p));
+        ASSERT_NE(blocks.back(), nullptr) << p;
+        want.emplace_back();
+        for (const std::string &s : subjects) want.back().push_back(outcome(blocks.back().get(), s, Engine::kSimulate));
+    }
+    std::vector<int> failures(8, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&, t] {
+            DfaMemory bound(t % 2 ? std::size_t{6144} : std::size_t{1} << 20);
+            for (int round = 0; round < 20; ++round) {
+                for (std::size_t p = 0; p < blocks.size(); ++p) {
+                    Block own = compiled(patterns[p]);
+                    for (std::size_t k = 0; k < subjects.size(); ++k) {
+                        for (Engine e : {Engine::kAuto, Engine::kDfa, Engine::kReverse}) {
+                            failures[t] += outcome(blocks[p].get(), subjects[k], e) != want[p][k];
+                            failures[t] += outcome(own.get(), subjects[k], e) != want[p][k];
+                        }
+                    }
                 }
             }
         });
@@ -842,7 +958,7 @@ TEST(RegcmpReference, AgreesWithPlainBacktrackingOnGeneratedPatterns) {
             Reference::Result want = ref.search(root, anchored, at_end);
             if (want.gave_up) continue;
             ++compared;
-            for (Engine e : {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa}) {
+            for (Engine e : kEngines) {
                 std::size_t st = 0, en = 0;
                 Captures caps;
                 bool got = orv::re::prog::search_with(e, b.get(), orv::re::kMaxBlock, subject, &st, &en, &caps);
