@@ -128,6 +128,7 @@ inline std::size_t next_start(const prog::Header &h, Subject subj, std::size_t p
 // byte, memmem for more: far faster than any matcher at saying no.)
 inline bool has_needed(const prog::Header &h, Subject subj) {
     if (h.need_len == 0) return true;
+    if (subj.len < h.need_len) return false;
     if (h.need_len == 1) return std::memchr(subj.s, h.need[0], subj.len) != nullptr;
     return ::memmem(subj.s, subj.len, h.need, h.need_len) != nullptr;
 }

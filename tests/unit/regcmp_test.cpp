@@ -630,6 +630,8 @@ TEST(RegcmpLarge, RequiredLiteralAndEndScan) {
     const std::string filler(5000, 'q');
     check_table({
         {"([a-z]+)$0@([a-z]+)$1", filler + " x", "-"},
+        {"([a-z]+)$0@([a-z]+)$1", "", "-"},
+        {"x@y", "x@", "-"},
         {"([a-z]+)$0@([a-z]+)$1", filler + "@x", "@0{" + filler + "@x} $0{" + filler + "} $1{x}"},
         {"k(ab)+c", "kababab kababc", "@8{kababc}"},
         {"k(ab)+c", "kabababa kabab c", "-"},
