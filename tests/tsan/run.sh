@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds liborvadm with ThreadSanitizer and runs the concurrent query load
+# Builds liborvadm with ThreadSanitizer, runs the pattern matcher's
+# multi-threaded unit tests, then the concurrent query load
 # (tests/tsan/tsan_load.cpp) on a generated cluster. Fails when an answer
 # under load differs from its single-threaded answer or when
 # ThreadSanitizer reports anything.
@@ -12,7 +13,11 @@ build=${ORVADM_TSAN_BUILD_DIR:-$here/build-tsan}
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVADM_TSAN=ON \
   -DORVADM_JAVA=OFF -DORVADM_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target orvadm >/dev/null
+cmake --build "$build" -j "$(nproc)" --target orvadm orvadm_unit_tests >/dev/null
+
+# The pattern matcher's threads over their DFA caches and shared blocks.
+TSAN_OPTIONS="exitcode=66 halt_on_error=0 ${TSAN_OPTIONS:-}" \
+  "$build/orvadm_unit_tests" --gtest_filter='RegcmpThreads.*' --gtest_brief=1
 g++ -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=thread -Wall -Wextra -Wno-unused-parameter \
   -I"$here/include" -o "$build/tsan_load" "$here/tests/tsan/tsan_load.cpp" \
   "$build/liborvadm.so.1" -Wl,-rpath,"$build" -ldl
