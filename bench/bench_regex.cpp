@@ -528,6 +528,14 @@ std::string fill(std::size_t len, char c, const std::string &tail) {
     return std::string(len - tail.size(), c) + tail;
 }
 
+// Random a and b, then "a", k times "b" and "c".
+std::string random_ab(std::size_t len, std::size_t k) {
+    Rng r(11);
+    std::string s;
+    while (s.size() < len - k - 2) s += "ab"[num(r, 0, 1)];
+    return s + "a" + std::string(k, 'b') + "c";
+}
+
 // Words and commas, then the tail.
 std::string prose(std::size_t len, const std::string &tail) {
     Rng r(7);
@@ -546,12 +554,8 @@ const std::vector<Adversary> &adversaries() {
              return prose(len, " key=12345;");
          }},
         {"counted", "(a{1,20}){1,20}b", [](std::size_t len) { return fill(len, 'a', "cb"); }},
-        {"many-states", "[ab]*a[ab]{12}c", [](std::size_t len) {
-             Rng r(11);
-             std::string s;
-             while (s.size() < len - 14) s += "ab"[num(r, 0, 1)];
-             return s + "abbbbbbbbbbbbc";
-         }},
+        {"many-states", "[ab]*a[ab]{12}c", [](std::size_t len) { return random_ab(len, 12); }},
+        {"state-cap", "[ab]*a[ab]{20}c", [](std::size_t len) { return random_ab(len, 20); }},
         {"split-to-end", "([^=]*)$0=(.*)$1$", [](std::size_t len) {
              return std::string(len / 2, 'k') + "=" + std::string(len - len / 2 - 1, 'v');
          }},
