@@ -13,10 +13,13 @@
 //    reaches an instruction some higher-priority thread already reached at
 //    this position is dropped. Its memory does not grow with the subject.
 //  - Long subjects go to the DFA (regcmp_dfa.cpp) first, which finds the
-//    match without captures; one of the two above then finds the captures
-//    within the match only.
+//    match without captures (a pattern ending in $ only backwards from the
+//    end); one of the two above then finds the captures within the match.
+//  - Before any of them, a subject without the literal every match
+//    contains is turned away.
 //
-// None of them recurses; all scratch space belongs to the call.
+// None of them recurses; their scratch space belongs to the call (the
+// DFA's states are kept per thread).
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
