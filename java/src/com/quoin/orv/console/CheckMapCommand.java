@@ -63,8 +63,8 @@ final class CheckMapCommand implements Subcommand {
     @Override
     public int run(List<String> args, PrintStream out) throws IOException, InterruptedException {
         if (args.size() != 2) {
-            System.err.println("usage: check-map MAP SAMPLE");
-            return 2;
+            throw new BadArguments(args.size() < 2 ? "needs the map and the sample file"
+                    : "unexpected argument '" + args.get(2) + "'");
         }
         Path mapFile = Path.of(args.get(0));
         List<EventMapFile.Line> lines;

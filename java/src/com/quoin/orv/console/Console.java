@@ -29,6 +29,7 @@ public final class Console {
             register(new EventsCommand());
             register(new CheckMapCommand());
             register(new SvgCommand());
+            register(new MetricsCommand());
         }
     }
 
@@ -53,7 +54,16 @@ public final class Console {
             return 2;
         }
         List<String> rest = Arrays.asList(args).subList(1, args.length);
-        int status = COMMANDS.get(args[0]).run(rest, out);
+        Subcommand command = COMMANDS.get(args[0]);
+        int status;
+        try {
+            status = command.run(rest, out);
+        } catch (BadArguments e) {
+            out.flush();
+            System.err.println(command.name() + ": " + e.getMessage());
+            System.err.println(command.usage());
+            return 2;
+        }
         out.flush();
         return status;
     }

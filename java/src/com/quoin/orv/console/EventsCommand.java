@@ -38,25 +38,22 @@ final class EventsCommand implements Subcommand {
         String file = null;
         boolean socket = false;
         long count = Long.MAX_VALUE;
-        for (int i = 0; i < args.size(); i++) {
-            String a = args.get(i);
+        for (Args words = new Args(args); words.more(); ) {
+            String a = words.next();
             if (a.equals("--socket")) {
                 socket = true;
             } else if (a.equals("--json")) {
                 json = true;
-            } else if (a.equals("--count") && i + 1 < args.size()) {
-                try {
-                    count = Long.parseLong(args.get(++i));
-                } catch (NumberFormatException e) {
-                    return usage();
-                }
+            } else if (a.equals("--count")) {
+                count = words.number(a, 1, Long.MAX_VALUE);
             } else if (file == null && (!a.startsWith("--") || a.equals("-"))) {
                 file = a;
             } else {
-                return usage();
+                throw Args.unknown(a);
             }
         }
-        if (socket == (file != null)) return usage();
+        if (socket == (file != null)) throw new BadArguments(socket ? "--socket takes no file" : "needs a FILE or --socket");
+        if (count != Long.MAX_VALUE && !socket) throw new BadArguments("--count goes with --socket");
 
         out.flush();
         if (manager.initSyslogRE() != 0) {
@@ -70,13 +67,14 @@ final class EventsCommand implements Subcommand {
         }
     }
 
-    private static int usage() {
-        System.err.println("usage: events FILE | events --socket [--count N]");
-        return 2;
-    }
-
     private int fromFile(PrintStream out, String file) throws IOException {
-        InputStream in = file.equals("-") ? System.in : Files.newInputStream(Path.of(file));
+        InputStream in;
+        try {
+            in = file.equals("-") ? System.in : Files.newInputStream(Path.of(file));
+        } catch (IOException e) {
+            System.err.println("events: cannot read " + file + ": " + e);
+            return 1;
+        }
         try (BufferedReader r = new BufferedReader(new InputStreamReader(in, StandardCharsets.UTF_8))) {
             int n = 0;
             for (String line; (line = r.readLine()) != null; ) {

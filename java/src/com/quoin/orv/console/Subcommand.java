@@ -8,8 +8,11 @@ public interface Subcommand {
     /** The word that selects it on the command line. */
     String name();
 
-    /** One line for the usage text. */
+    /** One line for the usage text: the arguments, two blanks, and what the job does. */
     String summary();
+
+    /** The subcommand's usage line: its name and the arguments of {@link #summary}. */
+    default String usage() { return "usage: " + name() + " " + summary().split("  ", 2)[0]; }
 
     /** Runs the job; the result is the process exit status. */
     int run(List<String> args, PrintStream out) throws Exception;

@@ -41,15 +41,12 @@ final class SvgCommand implements Subcommand {
     public int run(List<String> args, PrintStream out) throws InterruptedException {
         String file = null;
         boolean dotOnly = false;
-        for (int i = 0; i < args.size(); i++) {
-            String a = args.get(i);
-            if (a.equals("--out") && i + 1 < args.size()) {
-                file = args.get(++i);
-            } else if (a.equals("--dot")) {
-                dotOnly = true;
-            } else {
-                System.err.println("usage: svg [--out FILE] [--dot]");
-                return 2;
+        for (Args a = new Args(args); a.more(); ) {
+            String word = a.next();
+            switch (word) {
+                case "--out" -> file = a.value(word);
+                case "--dot" -> dotOnly = true;
+                default -> throw Args.unknown(word);
             }
         }
         String cluster = ClusterRoot.name(name());

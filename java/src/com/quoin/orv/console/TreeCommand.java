@@ -36,28 +36,17 @@ final class TreeCommand implements Subcommand {
     @Override
     public int run(List<String> args, PrintStream out) {
         this.out = out;
-        for (int i = 0; i < args.size(); i++) {
-            switch (args.get(i)) {
-                case "--depth" -> maxDepth = Integer.parseInt(args.get(++i));
+        for (Args a = new Args(args); a.more(); ) {
+            String word = a.next();
+            switch (word) {
+                case "--depth" -> maxDepth = (int) a.number(word, 0, Integer.MAX_VALUE);
                 case "--all" -> all = true;
                 case "--json" -> json = true;
-                case "--out" -> {
-                    if (i + 1 >= args.size()) {
-                        System.err.println("tree: --out needs a file name");
-                        return 2;
-                    }
-                    jsonOut = args.get(++i);
-                }
-                default -> {
-                    System.err.println("tree: unknown option " + args.get(i));
-                    return 2;
-                }
+                case "--out" -> jsonOut = a.value(word);
+                default -> throw Args.unknown(word);
             }
         }
-        if (jsonOut != null && !json) {
-            System.err.println("tree: --out goes with --json");
-            return 2;
-        }
+        if (jsonOut != null && !json) throw new BadArguments("--out goes with --json");
         String cluster = ClusterRoot.name("tree");
         if (cluster == null) {
             System.err.println("tree: the library reported no cluster resource");

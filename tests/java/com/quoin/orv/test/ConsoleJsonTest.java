@@ -202,7 +202,7 @@ class ConsoleJsonTest {
     void optionsThatDoNotGoTogetherAreRefused() {
         ConsoleProcess.Result run = ConsoleProcess.run(SimCluster.generate(), "tree", "--out", "x.json");
         assertEquals(2, run.status(), run.both());
-        assertEquals("tree: --out goes with --json\n", run.stderr());
+        assertEquals("tree: --out goes with --json\nusage: tree [--depth N] [--all] [--json [--out FILE]]\n", run.stderr());
         assertEquals(0, run.stdout().length);
     }
 

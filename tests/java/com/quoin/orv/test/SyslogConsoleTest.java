@@ -114,9 +114,13 @@ class SyslogConsoleTest {
     void eventsNeedsAMapAndValidArguments() throws Exception {
         SimCluster bare = SimCluster.generate();
         assertEquals("events: the event map cannot be read\n", finish(console(bare.root(), "events", "-"), 1));
-        for (String[] args : List.of(new String[] {"events"}, new String[] {"events", "a", "b"},
-                new String[] {"events", "--socket", "--count", "x"}, new String[] {"events", "--socket", "a"}))
-            assertEquals("usage: events FILE | events --socket [--count N]\n", finish(console(args), 2));
+        String usage = "usage: events [--json] FILE | --socket [--count N]\n";
+        for (String[][] c : new String[][][] {
+                {{"events"}, {"needs a FILE or --socket"}},
+                {{"events", "a", "b"}, {"unexpected argument 'b'"}},
+                {{"events", "--socket", "--count", "x"}, {"--count needs a whole number, not 'x'"}},
+                {{"events", "--socket", "a"}, {"--socket takes no file"}}})
+            assertEquals("events: " + c[1][0] + "\n" + usage, finish(console(c[0]), 2));
     }
 
     @Test
