@@ -4,6 +4,8 @@ import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.nio.file.attribute.PosixFilePermissions;
 
 /**
  * Writes a finished document (JSON, SVG, DOT) to standard output, or to the
@@ -26,6 +28,32 @@ final class OutputFile {
             return 0;
         } catch (IOException | RuntimeException e) {
             System.err.println(subcommand + ": cannot write " + file + ": " + e);
+            return 1;
+        }
+    }
+
+    /**
+     * As {@link #write}, but a file is written under a temporary name in its
+     * own directory and renamed into place, so a reader (node_exporter's
+     * textfile collector) sees the old file or the new one, never half of one.
+     */
+    static int replace(String subcommand, String file, byte[] data, PrintStream out) {
+        if (file == null || file.equals("-")) return write(subcommand, file, data, out);
+        Path target = Path.of(file).toAbsolutePath();
+        Path temporary = null;
+        try {
+            temporary = Files.createTempFile(target.getParent(), "." + target.getFileName(), ".tmp");
+            Files.write(temporary, data);
+            Files.setPosixFilePermissions(temporary, PosixFilePermissions.fromString("rw-r--r--"));
+            Files.move(temporary, target, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
+            return 0;
+        } catch (IOException | RuntimeException e) {
+            System.err.println(subcommand + ": cannot write " + file + ": " + e);
+            try {
+                if (temporary != null) Files.deleteIfExists(temporary);
+            } catch (IOException ignored) {
+                // the message above already says the file was not written
+            }
             return 1;
         }
     }

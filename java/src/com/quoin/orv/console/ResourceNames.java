@@ -3,7 +3,7 @@ package com.quoin.orv.console;
 import java.util.Map;
 
 /** What the type codes, state codes and property identifiers mean, for display. */
-final class ResourceNames {
+public final class ResourceNames {
     private ResourceNames() {}
 
     private static final Map<Integer, String> TYPES = Map.ofEntries(
@@ -60,7 +60,7 @@ final class ResourceNames {
             Map.entry(35, "IP addresses"),
             Map.entry(37, "HA host address"));
 
-    static String type(int code) {
+    public static String type(int code) {
         return TYPES.getOrDefault(code, "type " + code);
     }
 

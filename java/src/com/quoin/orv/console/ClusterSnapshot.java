@@ -1,0 +1,95 @@
+package com.quoin.orv.console;
+
+import com.quoin.orv.admin.server.util.ORVResource;
+import com.quoin.orv.admin.server.util.ORVResource.Ref;
+import com.quoin.orv.console.Providers.Query;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+
+/**
+ * What one walk of the tree found, reduced to what is watched and measured:
+ * each resource once (the first time the walk reached it), its state as the
+ * library answered it, the primaries and current primary of each logical
+ * host, and how long the walk took. The whole walked tree is kept for the
+ * JSON document.
+ */
+final class ClusterSnapshot {
+    static final int NODE_TYPE = 5;
+    static final int LOGICAL_HOST_TYPE = 6;
+    /** The state code of a resource that is up, and of a node that is a cluster member. */
+    static final int UP = 1;
+
+    /** One resource: state null when its state query was not answered. */
+    record Resource(int type, String name, Integer stateCode, String stateText, List<String> primaries,
+                    String currentPrimary) {
+        String key() { return key(type, name); }
+
+        static String key(int type, String name) { return type + "\u0000" + name; }
+
+        boolean up() { return stateCode != null && stateCode == UP; }
+    }
+
+    private final String cluster;
+    private final WalkedTree tree;
+    private final Map<String, Resource> resources;
+    private final double seconds;
+
+    private ClusterSnapshot(String cluster, WalkedTree tree, Map<String, Resource> resources, double seconds) {
+        this.cluster = cluster;
+        this.tree = tree;
+        this.resources = resources;
+        this.seconds = seconds;
+    }
+
+    /** Walks down from the cluster as the console's tree does and keeps what was found. */
+    static ClusterSnapshot walk(String cluster) {
+        long start = System.nanoTime();
+        WalkedTree tree = WalkedTree.walk(new Ref(ClusterRoot.CLUSTER_TYPE, cluster, cluster), false, Integer.MAX_VALUE);
+        double seconds = (System.nanoTime() - start) / 1e9;
+        Map<String, Resource> found = new LinkedHashMap<>();
+        for (WalkedTree.Entry e : tree.entries()) {
+            ORVResource r = e.visit().resource();
+            boolean state = e.answered(Query.STATE);
+            List<String> primaries = List.of();
+            String current = null;
+            if (e.type() == LOGICAL_HOST_TYPE && e.answered(Query.PRIMARIES)) {
+                primaries = r.primaries.stream().map(Ref::name).toList();
+                current = r.currentPrimary == null ? null : r.currentPrimary.name();
+            }
+            Resource res = new Resource(e.type(), e.name(), state ? r.stateCode : null, state ? r.stateText : null,
+                    primaries, current);
+            found.putIfAbsent(res.key(), res);
+        }
+        return new ClusterSnapshot(cluster, tree, Collections.unmodifiableMap(found), seconds);
+    }
+
+    String cluster() { return cluster; }
+
+    WalkedTree tree() { return tree; }
+
+    /** Each resource once, in walk order, by {@link Resource#key}. */
+    Map<String, Resource> resources() { return resources; }
+
+    /** Seconds the walk took. */
+    double seconds() { return seconds; }
+
+    /**
+     * Why the walk cannot stand for the cluster, or null: the cluster's own
+     * state or children were not answered.
+     */
+    String failure() {
+        WalkedTree.Entry root = tree.root();
+        if (!root.answered(Query.STATE)) return "the library answered no state for the cluster " + cluster;
+        if (!root.answered(Query.CHILDREN)) return "the library answered no children for the cluster " + cluster;
+        return null;
+    }
+
+    List<Resource> ofType(int type) {
+        List<Resource> out = new ArrayList<>();
+        for (Resource r : resources.values()) if (r.type() == type) out.add(r);
+        return out;
+    }
+}
