@@ -29,6 +29,7 @@ public final class Console {
             register(new EventsCommand());
             register(new CheckMapCommand());
             register(new SvgCommand());
+            register(new WatchCommand());
             register(new MetricsCommand());
         }
     }

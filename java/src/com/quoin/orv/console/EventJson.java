@@ -32,6 +32,13 @@ final class EventJson {
         return finish(w, b, message.text, event);
     }
 
+    /** A message as {@code watch --json} shows it between the walks: its time, kind "event", and the rest as above. */
+    static String inWatch(String time, SyslogEvent message, SyslogEvent event) {
+        StringBuilder b = new StringBuilder();
+        JsonWriter w = new JsonWriter(b, null).beginObject().member("time", time).member("kind", "event");
+        return finish(w, b, message.text, event);
+    }
+
     /** @param event the decoded event, or null when decodeSyslog did not decode the message */
     private static String finish(JsonWriter w, StringBuilder b, String text, SyslogEvent event) {
         w.member("text", text).member("decoded", event != null).name("event");

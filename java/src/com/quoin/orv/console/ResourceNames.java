@@ -64,7 +64,7 @@ public final class ResourceNames {
         return TYPES.getOrDefault(code, "type " + code);
     }
 
-    static String state(int code) {
+    public static String state(int code) {
         return STATES.getOrDefault(code, "state " + code);
     }
 
