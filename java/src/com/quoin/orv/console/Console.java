@@ -31,6 +31,7 @@ public final class Console {
             register(new SvgCommand());
             register(new WatchCommand());
             register(new MetricsCommand());
+            register(new ServeCommand());
         }
     }
 
