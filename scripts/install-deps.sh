@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libre2-dev libpcre2-dev
   python3 bsdutils coreutils bc valgrind graphviz
+  prometheus
 )
 
 missing=()

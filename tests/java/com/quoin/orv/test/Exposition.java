@@ -1,0 +1,121 @@
+package com.quoin.orv.test;
+
+import com.quoin.orv.admin.server.util.ORVResource;
+import com.quoin.orv.admin.server.util.ORVResource.Ref;
+import com.quoin.orv.console.Providers.Query;
+import com.quoin.orv.console.ResourceNames;
+import com.quoin.orv.console.TreeWalker;
+import java.util.ArrayList;
+import java.util.HashSet;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
+
+/** Reads the samples of Prometheus text exposition back, label values unescaped. */
+final class Exposition {
+    record Sample(String name, Map<String, String> labels, double value) {}
+
+    private static final Pattern SAMPLE = Pattern.compile("([a-zA-Z_:][a-zA-Z0-9_:]*)(\\{(.*)\\})? (\\S+)");
+
+    private Exposition() {}
+
+    static List<Sample> parse(String text) {
+        List<Sample> out = new ArrayList<>();
+        for (String line : text.split("\n", -1)) {
+            if (line.isEmpty() || line.startsWith("#")) continue;
+            Matcher m = SAMPLE.matcher(line);
+            if (!m.matches()) throw new AssertionError("not a sample line: " + line);
+            out.add(new Sample(m.group(1), m.group(3) == null ? Map.of() : labels(m.group(3), line),
+                    Double.parseDouble(m.group(4))));
+        }
+        return out;
+    }
+
+    private static Map<String, String> labels(String s, String line) {
+        Map<String, String> out = new LinkedHashMap<>();
+        int i = 0;
+        while (i < s.length()) {
+            int eq = s.indexOf("=\"", i);
+            if (eq < 0) throw new AssertionError("bad labels: " + line);
+            String name = s.substring(i, eq);
+            StringBuilder value = new StringBuilder();
+            int j = eq + 2;
+            for (; s.charAt(j) != '"'; j++) {
+                char c = s.charAt(j);
+                if (c == '\\') {
+                    char e = s.charAt(++j);
+                    value.append(e == 'n' ? '\n' : e);
+                    if (e != 'n' && e != '\\' && e != '"') throw new AssertionError("bad escape in " + line);
+                } else {
+                    value.append(c);
+                }
+            }
+            out.put(name, value.toString());
+            i = j + 1;
+            if (i < s.length()) {
+                if (s.charAt(i) != ',') throw new AssertionError("bad labels: " + line);
+                i++;
+            }
+        }
+        return out;
+    }
+
+    /** The samples of one metric, by their labels. */
+    static Map<Map<String, String>, Double> of(List<Sample> samples, String metric) {
+        Map<Map<String, String>, Double> out = new LinkedHashMap<>();
+        for (Sample s : samples)
+            if (s.name().equals(metric) && out.put(s.labels(), s.value()) != null)
+                throw new AssertionError("two samples of " + metric + " with labels " + s.labels());
+        return out;
+    }
+
+    /** A name as a label value carries it: a lone surrogate (a byte that is not UTF-8) becomes U+FFFD. */
+    static String asLabel(String name) {
+        StringBuilder b = new StringBuilder();
+        for (int i = 0; i < name.length(); i++) {
+            char c = name.charAt(i);
+            if (Character.isHighSurrogate(c) && i + 1 < name.length() && Character.isLowSurrogate(name.charAt(i + 1))) {
+                b.append(c).append(name.charAt(++i));
+            } else {
+                b.append(Character.isSurrogate(c) ? '\uFFFD' : c);
+            }
+        }
+        return b.toString();
+    }
+
+    /** The values the native queries give for the tree's series: state code, up, member, primary, resources. */
+    static Map<String, Map<Map<String, String>, Double>> nativeSeries(SimCluster sim, String cluster) {
+        sim.use();
+        Map<String, Map<Map<String, String>, Double>> out = new LinkedHashMap<>();
+        for (String m : List.of("orvadm_resource_state", "orvadm_resource_up", "orvadm_node_member",
+                "orvadm_logical_host_primary", "orvadm_walk_resources"))
+            out.put(m, new LinkedHashMap<>());
+        Set<String> seen = new HashSet<>();
+        for (TreeWalker.Visit v : TreeWalker.collect(new Ref(1, cluster, cluster), false)) {
+            seen.add(v.ref().type() + "/" + v.ref().name());
+            ORVResource r = v.resource();
+            Integer st = v.result(Query.STATE);
+            Map<String, String> labels = Map.of("type", ResourceNames.type(v.ref().type()),
+                    "name", asLabel(v.ref().name()));
+            if (st != null && st == 1) {
+                out.get("orvadm_resource_state").putIfAbsent(labels, (double) r.stateCode);
+                out.get("orvadm_resource_up").putIfAbsent(labels, r.stateCode == 1 ? 1.0 : 0.0);
+                if (v.ref().type() == 5)
+                    out.get("orvadm_node_member").putIfAbsent(Map.of("node", asLabel(v.ref().name())), r.stateCode == 1 ? 1.0 : 0.0);
+            }
+            Integer p = v.result(Query.PRIMARIES);
+            if (v.ref().type() == 6 && p != null && p == 1) {
+                for (Ref primary : r.primaries)
+                    out.get("orvadm_logical_host_primary").putIfAbsent(Map.of("logical_host", asLabel(v.ref().name()),
+                            "node", asLabel(primary.name())), r.currentPrimary != null
+                            && r.currentPrimary.name().equals(primary.name()) ? 1.0 : 0.0);
+            }
+        }
+        out.get("orvadm_walk_resources").put(Map.of(), (double) seen.size());
+        SimCluster.unuse();
+        return out;
+    }
+}
