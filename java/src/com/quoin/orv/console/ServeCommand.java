@@ -27,8 +27,13 @@ import java.util.concurrent.Executors;
 final class ServeCommand implements Subcommand {
     static final String DEFAULT_LISTEN = "127.0.0.1:9851";
     static final double DEFAULT_MIN_INTERVAL = 5;
-    /** Requests answered at the same time; the others wait for a thread. */
-    static final int THREADS = 16;
+    /**
+     * Requests handled at the same time. A request waiting for the walk under
+     * way holds a thread, so as many requests as this share one walk; more
+     * wait for a thread, and then for the walk after it (reused for the
+     * minimum interval).
+     */
+    static final int THREADS = 64;
 
     @Override
     public String name() { return "serve"; }
