@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The main job on the bundled simulated cluster: builds liborvadm and the
 # Java classes if needed, generates sim/demo.json into a fresh temporary
-# root, points the library at it, and runs the console's tree on it.
-# Arguments are passed to the console (default: tree).
+# root with the demo's event map and log, points the library at it, and
+# runs the console on it. Arguments are passed to the console (default:
+# tree; "events" alone decodes the demo's log; during "watch" a few of its
+# messages arrive on the log socket).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${ORVADM_BUILD_DIR:-$here/build}
@@ -22,7 +24,29 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/orvadm-demo.XXXXXX")
 trap 'rm -rf "$root" "$log"' EXIT
 python3 "$here/sim/gencluster.py" --root "$root" --shape "$here/sim/demo.json" >&2
 
+# The demo's event map and a log of messages for it (some of them malformed).
+install -D -m 0644 "$here/sim/demo/eventmap.dat" "$root/opt/QTRXcluster/orvadm/lib/eventmap.dat"
+install -D -m 0644 "$here/sim/demo/messages" "$root/var/adm/messages"
+mkdir -p "$root/dev"
+
 export ORVADM_ROOT=$root
 export PATH=$root/sim/bin:$PATH
 [ $# -gt 0 ] || set -- tree
+# "events" alone decodes the demo's log.
+[ "$*" != events ] || set -- events "$root/var/adm/messages"
+if [ "$1" = watch ]; then
+  # While watch runs, a few of the log's messages arrive on the log socket
+  # that watch reads, as a logging daemon would send them.
+  (
+    while [ ! -S "$root/dev/log" ]; do sleep 1; done
+    sleep 15
+    grep -E 'vlkd.4001|afgd.3001|oracle.21|svcenrol.2003' "$root/var/adm/messages" | cut -d' ' -f6- |
+      while IFS= read -r m; do
+        logger -u "$root/dev/log" -t orvadm-demo -- "$m" 2>/dev/null || exit 0
+        sleep 4
+      done
+  ) &
+  sender=$!
+  trap 'kill "$sender" 2>/dev/null; rm -rf "$root" "$log"' EXIT
+fi
 java -cp "$build/java/classes" -Dorvadm.library="$build/liborvadm.so.1" com.quoin.orv.console.Console "$@"
