@@ -25,6 +25,8 @@ final class WatchCommand implements Subcommand {
     private PrintStream out;
     private boolean json;
     private boolean decoding;
+    /** Set when a signal ends the watch: the walk under way loses its commands and must not print changes. */
+    private volatile boolean stopping;
 
     @Override
     public String name() { return "watch"; }
@@ -45,8 +47,10 @@ final class WatchCommand implements Subcommand {
         }
         this.out = out;
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            stopping = true;
             ChildProcesses.end();
-            note("stopped", "watch stopped");
+            String time = now();
+            print("watch stopped", stoppedLine(time), time, true);
         }));
         String cluster = ClusterRoot.name(name());
         if (cluster == null) {
@@ -123,16 +127,28 @@ final class WatchCommand implements Subcommand {
     /** A line of watch's own: its text, or in JSON {"time", "kind", "message"}. */
     private void note(String kind, String text) {
         String time = now();
+        print(text, noteLine(time, kind, text), time);
+    }
+
+    private static String noteLine(String time, String kind, String text) {
         StringBuilder b = new StringBuilder();
         new JsonWriter(b, null).beginObject().member("time", time).member("kind", kind).member("message", text).endObject();
-        print(text, b.toString(), time);
+        return b.toString();
     }
+
+    private static String stoppedLine(String time) { return noteLine(time, "stopped", "watch stopped"); }
 
     private void print(String text, String jsonLine) {
         print(text, jsonLine, now());
     }
 
-    private synchronized void print(String text, String jsonLine, String time) {
+    private void print(String text, String jsonLine, String time) {
+        print(text, jsonLine, time, false);
+    }
+
+    /** Prints one line; once the watch is stopping, only the last line. */
+    private synchronized void print(String text, String jsonLine, String time, boolean last) {
+        if (stopping && !last) return;
         out.println(json ? jsonLine : time + "  " + text);
         out.flush();
     }
