@@ -41,6 +41,7 @@ class ConsoleServeTest {
         final Process process;
         final int port;
         final Path err;
+        final StringBuffer out = new StringBuffer();
 
         Server(SimCluster sim, String... args) throws IOException {
             List<String> cmd = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
@@ -60,7 +61,7 @@ class ConsoleServeTest {
             port = Integer.parseInt(first.replaceAll(".*127\\.0\\.0\\.1:(\\d+)/.*", "$1"));
             Thread drain = new Thread(() -> {
                 try {
-                    r.transferTo(java.io.Writer.nullWriter());
+                    for (String line; (line = r.readLine()) != null; ) out.append(line).append('\n');
                 } catch (IOException e) {
                     // ended
                 }
@@ -79,7 +80,7 @@ class ConsoleServeTest {
         void stop() throws Exception {
             process.destroy();
             assertTrue(process.waitFor(30, TimeUnit.SECONDS), "serve did not stop on SIGTERM");
-            String e = Files.readString(err);
+            String e = Files.readString(err) + out;
             assertFalse(e.contains("WARNING") || e.contains("Exception"), e);
         }
 

@@ -65,12 +65,13 @@ class ConsoleWatchTest {
             t.start();
         }
 
-        /** The next line that is not a library message nor (when asked) an overrun note. */
+        /** The next line of watch (a JSON object; the library's own lines are passed over), overrun notes passed over when asked. */
         String next(boolean skipOverruns, List<String> skipped) throws Exception {
             while (true) {
                 String line = queue.poll(WAIT_SECONDS, TimeUnit.SECONDS);
                 if (line == null) throw new AssertionError("no line from the console; skipped " + skipped + "\n" + stderr());
-                if (line.startsWith("ORV:: ") || skipOverruns && line.contains("\"overran\"")) {
+                if (line.contains("WARNING")) throw new AssertionError("the console's JVM warned: " + line);
+                if (!line.startsWith("{") || skipOverruns && line.contains("\"kind\":\"overran\"")) {
                     skipped.add(line);
                     continue;
                 }
@@ -209,7 +210,7 @@ class ConsoleWatchTest {
             Map<String, Object> stopped = parse(watch.next(true, skipped));
             assertEquals("stopped", stopped.get("kind"), stopped.toString());
             assertTrue(watch.process.waitFor(30, TimeUnit.SECONDS));
-            assertTrue(skipped.stream().anyMatch(l -> l.contains("\"overran\"") && l.contains("longer than the 0.5 s period")),
+            assertTrue(skipped.stream().anyMatch(l -> l.contains("\"kind\":\"overran\"") && l.contains("longer than the 0.5 s period")),
                     skipped.toString());
             assertEquals(List.of(), leftOver(sim), "processes of the cluster's fake commands left running");
             String err = watch.stderr();
@@ -217,10 +218,21 @@ class ConsoleWatchTest {
         }
     }
 
-    /** Processes still running whose command line names the cluster's root. */
-    static List<String> leftOver(SimCluster sim) {
+    /** Processes still running whose command line names the cluster's root (read from /proc). */
+    static List<String> leftOver(SimCluster sim) throws IOException {
         String root = sim.root().toString();
-        return ProcessHandle.allProcesses().map(p -> p.info().commandLine().orElse(""))
-                .filter(c -> c.contains(root)).toList();
+        List<String> out = new ArrayList<>();
+        try (var dirs = Files.newDirectoryStream(Path.of("/proc"), "[0-9]*")) {
+            for (Path d : dirs) {
+                String cmd;
+                try {
+                    cmd = new String(Files.readAllBytes(d.resolve("cmdline")), StandardCharsets.UTF_8).replace('\0', ' ');
+                } catch (IOException e) {
+                    continue;  // ended meanwhile
+                }
+                if (cmd.contains(root)) out.add(cmd);
+            }
+        }
+        return out;
     }
 }
