@@ -112,6 +112,10 @@ def read_kept(path, default=None):
 
 HANDLERS = {}
 
+# The stand-ins of ordinary tools on the other nodes (cat): what they read is
+# the commands' business, so their runs are not logged.
+UNLOGGED = {"cat"}
+
 
 def handler(name):
     """Registers the handler of a fake command with behaviour of its own."""
@@ -189,25 +193,6 @@ def overlay_path(node, path):
     return path
 
 
-def overlay_command(node, line):
-    """Points every path under the root that the node keeps a copy of at that
-    copy, so "cat ROOT/etc/afgconfig" run on a node reads that node's file."""
-    prefix = ROOT + "/"
-    out, i = [], 0
-    stops = set(" \t\n'\";|&<>()`$")
-    while True:
-        j = line.find(prefix, i)
-        if j < 0:
-            out.append(line[i:])
-            return "".join(out)
-        k = j + len(prefix)
-        while k < len(line) and line[k] not in stops:
-            k += 1
-        out.append(line[i:j])
-        out.append(overlay_path(node, line[j:k]))
-        i = k
-
-
 def remote_node(host):
     node = hosts_map().get(host)
     if node is None:
@@ -219,10 +204,21 @@ def unreachable(node):
     return os.path.exists(os.path.join(node_dir(ROOT, node), "unreachable"))
 
 
+def node_env(node):
+    """The environment of a command run on the node through the remote shell:
+    NODE names the node, and the node's own commands (ROOT/sim/node-bin: a
+    cat that reads the node's copies of files) come first on PATH, then the
+    fake commands."""
+    path = os.pathsep.join([os.path.join(ROOT, "sim", "node-bin"), os.path.join(ROOT, "sim", "bin"),
+                            os.environ.get("PATH", "/usr/bin:/bin")])
+    return dict(os.environ, NODE=node, PATH=path)
+
+
 @handler("rsh")
 def rsh(cmd, args):
-    """rsh [-n] [-l USER] HOST COMMAND...: runs the command locally through
-    /bin/sh with NODE set to the node that HOST names."""
+    """rsh [-n] [-l USER] HOST COMMAND...: joins the words of COMMAND with
+    blanks and has /bin/sh read them, as the other node's shell does, with
+    the node's environment (node_env)."""
     args = list(args)
     while args and args[0].startswith("-"):
         opt = args.pop(0)
@@ -240,17 +236,83 @@ def rsh(cmd, args):
         return 1
     if not command:
         return 1
-    line = overlay_command(node, " ".join(command))
-    env = dict(os.environ, NODE=node)
-    return subprocess.call(["/bin/sh", "-c", line], env=env)
+    return subprocess.call(["/bin/sh", "-c", " ".join(command)], env=node_env(node))
+
+
+@handler("cat")
+def node_cat(cmd, args):
+    """cat FILE... on a node: each file as the node has it (its overlay copy
+    when it keeps one), as GNU cat reports a file it cannot read."""
+    node = current_node()
+    rc = 0
+    for name in args:
+        try:
+            with open(overlay_path(node, name), "rb") as f:
+                sys.stdout.buffer.write(f.read())
+        except OSError as e:
+            sys.stderr.write("cat: %s: %s\n" % (name, e.strerror))
+            rc = 1
+    sys.stdout.buffer.flush()
+    return rc
+
+
+def rcp_send(paths):
+    """rcp -f PATH...: the source side of a copy, run on the node by its
+    shell. Sends each file as the rcp protocol does: "C<mode> <size> <name>"
+    and the bytes, or a line "\\1rcp: PATH: reason" for a file it cannot read."""
+    node = current_node()
+    out = sys.stdout.buffer
+    rc = 0
+    for name in paths:
+        try:
+            with open(overlay_path(node, name), "rb") as f:
+                data = f.read()
+            out.write(b"C0644 %d %s\n" % (len(data), os.path.basename(name).encode("utf-8", "surrogateescape")))
+            out.write(data)
+        except OSError as e:
+            out.write(("\x01rcp: %s: %s\n" % (name, e.strerror)).encode("utf-8", "surrogateescape"))
+            rc = 1
+    out.flush()
+    return rc
+
+
+def rcp_receive(stream, target):
+    """The sink side: writes every file sent into the target (each one in
+    turn, as rcp does for a target that is no directory). Returns the exit
+    status."""
+    rc = 0
+    while True:
+        header = stream.readline()
+        if not header:
+            return rc
+        if header.startswith(b"\x01"):
+            sys.stderr.buffer.write(header[1:])
+            sys.stderr.flush()
+            rc = 1
+            continue
+        fields = header.rstrip(b"\n").split(b" ", 2)
+        if not header.startswith(b"C") or len(fields) != 3:
+            sys.stderr.write("rcp: protocol error\n")
+            return 1
+        data = stream.read(int(fields[1]))
+        try:
+            with open(target, "wb") as f:
+                f.write(data)
+        except OSError as e:
+            sys.stderr.write("rcp: %s: %s\n" % (target, e.strerror))
+            rc = 1
 
 
 @handler("rcp")
 def rcp(cmd, args):
-    """rcp [-p] [HOST:]SOURCE... TARGET: copies files; a HOST: source is read
-    from that node's overlay copy when it has one."""
+    """rcp [-p] [HOST:]SOURCE... TARGET: copies files. For a HOST:PATH source,
+    the other node runs "rcp -f PATH" through its shell (node_env), which
+    reads PATH as shell words, as the real rcp has it run there; rcp -f is
+    that source side."""
     import shutil
     files = [a for a in args if not a.startswith("-")]
+    if "-f" in args:
+        return rcp_send(files)
     if len(files) < 2:
         sys.stderr.write("usage: rcp SOURCE TARGET\n")
         return 1
@@ -263,10 +325,20 @@ def rcp(cmd, args):
         head, sep, path = source.partition(":")
         if sep and "/" not in head:
             node = remote_node(head)
-            if node is None or unreachable(node):
+            if node is None:
                 rc = 1
                 continue
-            source = overlay_path(node, path)
+            if unreachable(node):
+                sys.stderr.write("%s: Connection refused\n" % head)
+                rc = 1
+                continue
+            remote = subprocess.Popen(["/bin/sh", "-c", "rcp -f " + path], env=node_env(node),
+                                      stdout=subprocess.PIPE)
+            got = rcp_receive(remote.stdout, target)
+            remote.stdout.close()
+            if remote.wait() != 0 or got != 0:
+                rc = 1
+            continue
         try:
             shutil.copy(source, target)
         except OSError as e:
@@ -353,7 +425,8 @@ def main(argv):
         sys.stderr.write("usage: fakecmd.py NAME [ARG...]\n")
         return 2
     cmd, args = argv[1], argv[2:]
-    log_call(cmd, args)
+    if cmd not in UNLOGGED:
+        log_call(cmd, args)
     return HANDLERS.get(cmd, kept_output)(cmd, args)
 
 

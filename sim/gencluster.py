@@ -293,6 +293,7 @@ COMMANDS = {
     "afgstat": ["/opt/QTRXafg/bin/afgstat"],
     "rsh": ["/sim/bin/rsh", "/usr/bin/rsh", "/bin/rsh"],
     "rcp": ["/sim/bin/rcp", "/usr/bin/rcp", "/bin/rcp"],
+    "cat": ["/sim/node-bin/cat"],  # first on PATH of commands run on another node
 }
 
 

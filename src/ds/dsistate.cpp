@@ -248,8 +248,7 @@ int nfs_fill(const char *lh, orvadm_state_t *rec) {
             orv::message("dsistate: get_nfs_state() -- can't open the file -- %s.\n", copy->path().c_str());
             return unknown(rec);
         }
-        std::string line = orv::paths::kRcp + std::string(" -p ") + orv::shell_quote(*host + ":" + to_read) + " " +
-                           orv::shell_quote(copy->path());
+        std::string line = orv::remote_copy_line(orv::paths::kRcp, *host, to_read, copy->path());
         orv::CommandResult r = orv::run_status(line);
         if (!r.started) {
             orv::message("dsistate:     \t    \t    \tget_nfs_state() -- Cannot rcp NFS status file.\n");

@@ -1,5 +1,6 @@
 #include "platform/runner.hpp"
 
+#include "platform/message.hpp"
 #include "platform/root.hpp"
 
 #include <fcntl.h>
@@ -31,12 +32,43 @@ std::string shell_quote(std::string_view word) {
     return out;
 }
 
+namespace {
+
+// The line of a refused host: it fails at once and prints nothing.
+constexpr const char *kRefusedHostLine = "exit 1";
+
+// Whether the host would reach rsh or rcp as an option; says so when it would.
+bool refused_host(std::string_view host) {
+    if (host.empty() || host.front() != '-') return false;
+    std::string shown;
+    for (char c : host) shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
+    message("ORV:: remote host %s refused: a host name must not begin with \"-\".\n", shown.c_str());
+    return true;
+}
+
+}  // namespace
+
 std::string remote_line(std::string_view rsh, std::string_view host, std::string_view remote) {
+    if (refused_host(host)) return kRefusedHostLine;
     std::string out = (!rsh.empty() && rsh.front() == '/') ? shell_quote(rooted(rsh)) : std::string(rsh);
     out += ' ';
     out += shell_quote(host);
     out += ' ';
     out += shell_quote(remote);
+    return out;
+}
+
+std::string remote_copy_line(std::string_view rcp, std::string_view host, std::string_view path,
+                             std::string_view dest) {
+    if (refused_host(host)) return kRefusedHostLine;
+    std::string source(host);
+    source += ':';
+    source += shell_quote(path);
+    std::string out(rcp);
+    out += " -p ";
+    out += shell_quote(source);
+    out += ' ';
+    out += shell_quote(dest);
     return out;
 }
 

@@ -21,7 +21,21 @@ std::string shell_quote(std::string_view word);
 // command name found on PATH). The remote shell parses `remote` again, so
 // values inside it are quoted by the caller and the whole of it is quoted
 // once more here for the local shell.
+//
+// A host that begins with "-" would reach rsh as an option (where rsh is the
+// ssh client, -oProxyCommand=... runs a command here). Such a host is
+// refused with one message line, and the line returned then fails at once
+// without output, as the line of a host that cannot be reached does: every
+// caller answers as it does for one.
 std::string remote_line(std::string_view rsh, std::string_view host, std::string_view remote);
+
+// The command line that copies `path` from another node into the local file
+// `dest` with `rcp -p` (rcp is a command name found on PATH). rcp has the
+// other node's shell read the path ("rcp -f PATH" runs there), so the path
+// is quoted for that shell, and HOST:'PATH' is quoted once more for the
+// local one. A host that begins with "-" is refused as by remote_line.
+std::string remote_copy_line(std::string_view rcp, std::string_view host, std::string_view path,
+                             std::string_view dest);
 
 struct CommandResult {
     bool started = false;  // the shell could be started

@@ -164,18 +164,21 @@ class InstanceStateTest {
     void nfsCopiesTheStatusFileFromAnotherMaster() {
         assertEquals(is(2, "Not Ok"), state("lh2.NFS.lh2"));
         List<SimCluster.Call> runs = sim.runs();
-        assertEquals(1, runs.size());
+        assertEquals(2, runs.size());
+        // rcp here, with the path quoted for the master's shell; the master's
+        // shell then reads it back as one word for its side of the copy.
+        String status = sim.cluster.root() + "/var/opt/QTRXcluster/fm/fmstatus/nfs/lh2/status";
         SimCluster.Call rcp = runs.get(0);
         assertEquals("rcp", rcp.cmd());
-        assertEquals(List.of("-p", "alpha-priv:" + sim.cluster.root()
-                             + "/var/opt/QTRXcluster/fm/fmstatus/nfs/lh2/status"),
-                     rcp.argv().subList(0, 2));
+        assertEquals(sim.local, rcp.node());
+        assertEquals(List.of("-p", "alpha-priv:'" + status + "'"), rcp.argv().subList(0, 2));
         assertTrue(rcp.argv().get(2).startsWith(sim.cluster.root() + "/tmp/lh2_nfs.remote_stat"), rcp.argv().get(2));
+        assertEquals(new SimCluster.Call("rcp", "alpha", List.of("-f", status)), runs.get(1));
         // Further text on the line: unknown.
         assertEquals(UNKNOWN, state("lh3.NFS.lh3"));
         // An odd logical host name makes a safe temporary name.
         assertEquals(is(1, "Ok"), state("lh/5'$(x).NFS.x"));
-        assertTrue(sim.runs().get(2).argv().get(2).startsWith(sim.cluster.root() + "/tmp/lh%2F5%27%24%28x%29_nfs."));
+        assertTrue(sim.runs().get(4).argv().get(2).startsWith(sim.cluster.root() + "/tmp/lh%2F5%27%24%28x%29_nfs."));
     }
 
     @Test

@@ -23,8 +23,13 @@ public final class SimCluster {
 
     /** Generates a cluster with the generator's own command-line arguments. */
     public static SimCluster generate(String... args) {
+        return generateIn("orvadm-sim", args);
+    }
+
+    /** The same, in a fresh temporary directory whose name begins with the prefix. */
+    public static SimCluster generateIn(String prefix, String... args) {
         try {
-            Path root = Files.createTempDirectory("orvadm-sim");
+            Path root = Files.createTempDirectory(prefix);
             List<String> cmd = new ArrayList<>();
             cmd.add("python3");
             cmd.add(Path.of(TestEnv.sourceDir(), "sim", "gencluster.py").toString());

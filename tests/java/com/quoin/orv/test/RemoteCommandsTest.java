@@ -1,0 +1,224 @@
+package com.quoin.orv.test;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.quoin.orv.admin.server.util.ORVResource;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.AfterAll;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * Every query that starts a command on another node (rsh by name and at
+ * /usr/bin/rsh and /bin/rsh, rcp of the NFS status file), with hostile text
+ * where a value enters the line: an installation root holding quotes,
+ * blanks and command substitutions, a logical host name that the other
+ * node's shell would run, and host values that begin with "-", which are
+ * refused and answered as a host that cannot be reached.
+ */
+class RemoteCommandsTest {
+    static final int DSI = 3;
+    static final int NODE = 5;
+    static final int GROUP = 11;
+    static final int PRIVATE = 12;
+    static final int PORT = 14;
+    static final int REPLICA = 15;
+
+    /** Each marker is a file that a shell creates if it runs the text. */
+    static final List<String> MARKERS = List.of("pL1", "qL1", "rL1", "sL1", "PWNED", "PWNED2");
+    static final String HOSTILE_LH = "L1'$(>pL1)'`>qL1`;>rL1;\"$(>sL1)\"";
+    static final String HOSTILE_ROOT = "orvadm q'b $(>PWNED)`>PWNED2`;";
+
+    // alpha is a member reached through the remote shell on its HA host
+    // address, and masters the logical host.
+    static final String SHAPE = """
+        {"pdbapps": 5,
+         "nodes": [{"name": "@local", "pdb": "up"},
+                   {"name": "alpha", "pdb": "down", "afgconfig": ["nafo0 qfe1 hme1"], "interconnects": ["up", "down"]}],
+         "logical_hosts": [{"name": "%s", "nodes": ["alpha"], "nfs": true, "nfs_status": "OK"}],
+         "data_services": [{"name": "nfs"}]}""".formatted(json(HOSTILE_LH));
+
+    static String json(String s) {
+        return s.replace("\\", "\\\\").replace("\"", "\\\"");
+    }
+
+    @AfterAll
+    static void leave() {
+        SimCluster.unuse();
+    }
+
+    static void assertNoMarkers(SimCluster c) {
+        for (String m : MARKERS) {
+            assertFalse(Files.exists(Path.of(m)), m);
+            assertFalse(Files.exists(c.root().resolve(m)), m);
+            assertFalse(Files.exists(c.root().resolve("tmp").resolve(m)), m);
+        }
+    }
+
+    /** The queries that reach alpha, with the answer each gives. */
+    static Stream<Arguments> remoteQueries() {
+        String nfs = HOSTILE_LH + ".NFS." + HOSTILE_LH;
+        return Stream.of(
+            // rsh found on PATH: the node's failover groups, its SCI link.
+            Arguments.of(NODE, "alpha", "children", List.of("=1", "createChildResource(11|alpha.nafo0|nafo0)",
+                    "createChildResource(12|alpha.scid0|scid0)", "createChildResource(12|alpha.scid1|scid1)"),
+                    "afgstat"),
+            Arguments.of(PORT, "0.1", "state", List.of("=1", "setState(1|SCI port operational)"), "linkscan"),
+            // /usr/bin/rsh: the public network's configuration file, the parallel database check.
+            Arguments.of(GROUP, "alpha.nafo0", "children", List.of("=1",
+                    "createChildResource(16|alpha.nafo0.qfe1|qfe1)", "createChildResource(16|alpha.nafo0.hme1|hme1)"),
+                    "rsh"),
+            Arguments.of(REPLICA, "alpha.OPS", "state", List.of("=1", "setState(2|Down)"), "pgauge1"),
+            // /bin/rsh: the private network's status command.
+            Arguments.of(PRIVATE, "alpha.scid1", "state", List.of("=1", "setState(2|down)"), "membview"),
+            // rcp of the status file of a logical host that alpha masters.
+            Arguments.of(DSI, nfs, "state", List.of("=1", "setState(1|Ok)"), "rcp"));
+    }
+
+    static List<String> ask(int type, String name, String query) {
+        return DsCalls.ask(type, name, switch (query) {
+            case "state" -> ORVResource::queryState;
+            case "children" -> ORVResource::queryChildren;
+            default -> throw new IllegalArgumentException(query);
+        });
+    }
+
+    static SimCluster plain;
+    static SimCluster hostileRoot;
+
+    static SimCluster cluster(boolean hostile) {
+        if (plain == null) {
+            plain = SimCluster.generate("--shape-json", SHAPE);
+            hostileRoot = SimCluster.generateIn(HOSTILE_ROOT, "--shape-json", SHAPE);
+        }
+        return hostile ? hostileRoot : plain;
+    }
+
+    @ParameterizedTest(name = "{0} {1} {2}, hostile root {5}")
+    @MethodSource("remoteArguments")
+    void aQueryOnAnotherNodeGetsItsAnswerUnderAnyRootAndRunsNoText(int type, String name, String query,
+                                                                    List<String> expected, String ranOnAlpha,
+                                                                    boolean hostile) {
+        SimCluster c = cluster(hostile).use();
+        c.clearCalls();
+        assertEquals(expected, ask(type, name, query));
+        // The command reached the other node: it ran there (the remote shell's
+        // cat is not logged: the answer holds alpha's own adapters, and the
+        // remote shell was asked for alpha).
+        assertTrue(c.calls().stream().anyMatch(r -> r.cmd().equals(ranOnAlpha) && (r.node().equals("alpha")
+                   || ranOnAlpha.equals("rsh") && r.argv().get(0).equals("alpha-priv"))), c.calls().toString());
+        assertNoMarkers(c);
+    }
+
+    static Stream<Arguments> remoteArguments() {
+        return remoteQueries().flatMap(a -> Stream.of(true, false).map(h -> {
+            List<Object> args = new ArrayList<>(List.of(a.get()));
+            args.add(h);
+            return Arguments.of(args.toArray());
+        }));
+    }
+
+    @Test
+    void theStatusFilePathReachesTheOtherNodesShellAsOneWord() {
+        SimCluster c = cluster(true).use();
+        c.clearCalls();
+        ask(DSI, HOSTILE_LH + ".NFS." + HOSTILE_LH, "state");
+        String status = c.root() + "/var/opt/QTRXcluster/fm/fmstatus/nfs/" + HOSTILE_LH + "/status";
+        List<SimCluster.Call> runs = c.calls("rcp");
+        assertEquals(2, runs.size(), runs.toString());
+        // Here: HOST:PATH as one word, PATH quoted for the other node's shell.
+        assertEquals(c.localNode(), runs.get(0).node());
+        assertEquals(List.of("-p", "alpha-priv:'" + status.replace("'", "'\\''") + "'"),
+                     runs.get(0).argv().subList(0, 2));
+        // There: its shell read the path back as exactly one word.
+        assertEquals(new SimCluster.Call("rcp", "alpha", List.of("-f", status)), runs.get(1));
+    }
+
+    // Host values that begin with "-": a member named "-lroot" whose HA host
+    // address is an ssh option, and a node "-n" that is not a member (reached
+    // under its own name). The reference cluster has the same shape with
+    // plain names, those nodes unreachable.
+    static final String REFUSED_SHAPE = """
+        {"pdbapps": 5,
+         "nodes": [{"name": "@local"}, {"name": "alpha"},
+                   {"name": "%s", "hahost": "%s", "reachable": %s},
+                   {"name": "%s", "member": false, "reachable": %s}],
+         "logical_hosts": [{"name": "lhx", "nodes": ["%s"], "nfs": true, "nfs_status": "OK"}],
+         "data_services": [{"name": "nfs"}]}""";
+    static final String[][] RENAMED = {{"-lroot", "xlroot"}, {"-oProxyCommand=>PWNED", "xlroot-priv"}, {"-n", "xn"}};
+
+    static String shape(boolean refused) {
+        String[] v = new String[RENAMED.length];
+        for (int i = 0; i < RENAMED.length; i++) v[i] = RENAMED[i][refused ? 0 : 1];
+        String reachable = refused ? "true" : "false";
+        return REFUSED_SHAPE.formatted(v[0], v[1], reachable, v[2], reachable, v[0]);
+    }
+
+    static String plainNames(String s) {
+        for (String[] r : RENAMED) s = s.replace(r[0], r[1]);
+        return s;
+    }
+
+    /** The unique part of a temporary file's name, made the same in every run. */
+    static String anyTempName(String line) {
+        return line.replaceAll("remote_stat[A-Za-z0-9]{6}", "remote_statXXXXXX");
+    }
+
+    static Stream<Arguments> refusedQueries() {
+        return Stream.of(
+            Arguments.of(NODE, "-lroot", "children"),     // rsh: the HA host address
+            Arguments.of(NODE, "-n", "children"),         // rsh: the name of a node that is not a member
+            Arguments.of(PORT, "0.2", "state"),           // rsh: the HA host address, after alpha
+            Arguments.of(GROUP, "-lroot.nafo0", "children"),  // /usr/bin/rsh: the HA host address
+            Arguments.of(REPLICA, "-lroot.OPS", "state"),     // /usr/bin/rsh: the node name
+            Arguments.of(PRIVATE, "-lroot.scid0", "state"),   // /bin/rsh: the HA host address
+            Arguments.of(DSI, "lhx.NFS.lhx", "state"));       // rcp: the host of HOST:PATH
+    }
+
+    static SimCluster refused;
+    static SimCluster unreachable;
+
+    static final String REFUSAL = "printed ORV:: remote host %s refused: a host name must not begin with \"-\".";
+
+    @ParameterizedTest(name = "{0} {1} {2}")
+    @MethodSource("refusedQueries")
+    void aHostBeginningWithADashIsRefusedAndAnsweredAsAnUnreachableOne(int type, String name, String query) {
+        if (refused == null) {
+            refused = SimCluster.generate("--shape-json", shape(true));
+            unreachable = SimCluster.generate("--shape-json", shape(false));
+        }
+        unreachable.use().clearCalls();
+        List<String> want = ask(type, plainNames(name), query).stream().map(RemoteCommandsTest::anyTempName).toList();
+        // Each remote command that the reference tried with a renamed host is
+        // one refusal line.
+        List<String> hosts = new ArrayList<>();
+        for (SimCluster.Call r : unreachable.calls("rsh", "rcp")) {
+            String host = r.cmd().equals("rcp") ? r.argv().get(1).split(":")[0] : r.argv().get(0);
+            for (String[] rn : RENAMED) if (host.equals(rn[1])) hosts.add(REFUSAL.formatted(rn[0]));
+        }
+        assertFalse(hosts.isEmpty(), "the query starts a remote command with a renamed host");
+
+        refused.use().clearCalls();
+        List<String> got = ask(type, name, query);
+        List<String> refusals = got.stream().filter(l -> l.startsWith("printed ORV:: remote host")).toList();
+        List<String> rest = got.stream().filter(l -> !l.startsWith("printed ORV:: remote host")).map(l -> plainNames(l))
+                               .map(l -> l.replace(refused.root().toString(), unreachable.root().toString()))
+                               .map(RemoteCommandsTest::anyTempName).toList();
+        assertEquals(want, rest);
+        assertEquals(hosts, refusals);
+        // No remote command started with a host that begins with "-".
+        for (SimCluster.Call r : refused.calls("rsh", "rcp")) {
+            String host = r.cmd().equals("rcp") ? r.argv().get(1) : r.argv().get(0);
+            assertFalse(host.startsWith("-"), r.toString());
+        }
+        assertNoMarkers(refused);
+    }
+}
