@@ -6,11 +6,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <optional>
 
 extern char **environ;
 
@@ -95,46 +101,300 @@ private:
     int fd_;
 };
 
-// Spawns /bin/sh -c line. stdout_fd, when not negative, becomes the child's
-// standard output. Every descriptor above 2 is closed in the child, and the
-// child starts with default signal dispositions and an empty signal mask
-// (the JVM blocks and catches signals that a shell must not inherit).
+// The descriptors and signal state of every child: standard input from
+// /dev/null, standard output on stdout_fd when it is not negative, every
+// descriptor above 2 closed, default signal dispositions and an empty signal
+// mask (the JVM blocks and catches signals that a child must not inherit).
+// A program started directly gets its redirections to /dev/null after that,
+// in the order the shell makes them.
+class SpawnSetup {
+public:
+    SpawnSetup(int stdout_fd, bool stdout_null = false, bool stderr_null = false) {
+        if (posix_spawn_file_actions_init(&actions_) != 0) return;
+        if (posix_spawnattr_init(&attr_) != 0) {
+            posix_spawn_file_actions_destroy(&actions_);
+            return;
+        }
+        ready_ = true;
+        bool ok = posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) == 0;
+        if (ok && stdout_fd >= 0) ok = posix_spawn_file_actions_adddup2(&actions_, stdout_fd, 1) == 0;
+        if (ok) ok = posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
+        constexpr int kWrite = O_WRONLY | O_CREAT | O_TRUNC;
+        if (ok && stdout_null) ok = posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", kWrite, 0666) == 0;
+        if (ok && stderr_null) ok = posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", kWrite, 0666) == 0;
+
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        if (ok) ok = posix_spawnattr_setsigdefault(&attr_, &all) == 0;
+        if (ok) ok = posix_spawnattr_setsigmask(&attr_, &none) == 0;
+        if (ok) ok = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+        ok_ = ok;
+    }
+    SpawnSetup(const SpawnSetup &) = delete;
+    SpawnSetup &operator=(const SpawnSetup &) = delete;
+    ~SpawnSetup() {
+        if (!ready_) return;
+        posix_spawnattr_destroy(&attr_);
+        posix_spawn_file_actions_destroy(&actions_);
+    }
+
+    // Starts the program; false when it could not be started.
+    bool spawn(const char *path, char *const argv[], char *const envp[], pid_t &pid) const {
+        return ok_ && posix_spawn(&pid, path, &actions_, &attr_, argv, envp) == 0;
+    }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attr_;
+    bool ready_ = false;
+    bool ok_ = false;
+};
+
+// Spawns /bin/sh -c line.
 bool spawn_shell(const std::string &line, int stdout_fd, pid_t &pid) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    if (posix_spawn_file_actions_init(&actions) != 0) return false;
-    if (posix_spawnattr_init(&attr) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return false;
-    }
-    bool ok = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0;
-    if (ok && stdout_fd >= 0) ok = posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1) == 0;
-    if (ok) ok = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
-
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    if (ok) ok = posix_spawnattr_setsigdefault(&attr, &all) == 0;
-    if (ok) ok = posix_spawnattr_setsigmask(&attr, &none) == 0;
-    if (ok) ok = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
-
-    if (ok) {
-        char sh[] = "sh";
-        char dash_c[] = "-c";
-        char *argv[] = {sh, dash_c, const_cast<char *>(line.c_str()), nullptr};
-        ok = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ) == 0;
-    }
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    return ok;
+    char sh[] = "sh";
+    char dash_c[] = "-c";
+    char *argv[] = {sh, dash_c, const_cast<char *>(line.c_str()), nullptr};
+    return SpawnSetup(stdout_fd).spawn("/bin/sh", argv, environ, pid);
 }
 
-int wait_for(pid_t pid) {
+// A command line that the shell would do nothing with but start one program
+// with fixed words: its words, and the redirections to /dev/null after them.
+struct DirectCommand {
+    std::vector<std::string> argv;
+    bool stdout_null = false;
+    bool stderr_null = false;
+};
+
+// Characters of a word outside quotes that the shell gives no meaning. '='
+// is among them, but makes the first word an assignment: see below.
+bool plain_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::strchr("_./,:@%+-=", c) != nullptr;
+}
+
+// The words that the shell runs itself when they name the command: its
+// reserved words and builtins.
+bool shell_own(std::string_view word) {
+    static constexpr std::string_view kOwn[] = {
+        "!",     "{",      "}",     "case",     "do",      "done",    "elif",   "else",    "esac",
+        "fi",    "for",    "if",    "in",       "then",    "until",   "while",  ".",       ":",
+        "[",     "alias",  "bg",    "break",    "cd",      "chdir",   "command", "continue", "echo",
+        "eval",  "exec",   "exit",  "export",   "false",   "fg",      "getopts", "hash",   "jobs",
+        "kill",  "local",  "printf", "pwd",     "read",    "readonly", "return", "set",    "shift",
+        "test",  "times",  "trap",  "true",     "type",    "ulimit",  "umask",  "unalias", "unset",
+        "wait",
+    };
+    return std::find(std::begin(kOwn), std::end(kOwn), word) != std::end(kOwn);
+}
+
+// Reads the line as DirectCommand: blank-separated words made of plain
+// characters, '...' (no quote inside) and \' (what shell_quote writes), then
+// "2>/dev/null" or ">/dev/null" (with or without a blank after the '>'),
+// each at most once. Anything else is left to the shell.
+std::optional<DirectCommand> direct_command(std::string_view line) {
+    DirectCommand cmd;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    auto blank = [&](std::size_t at) { return at < n && (line[at] == ' ' || line[at] == '\t'); };
+    bool redirected = false;
+    for (;;) {
+        while (blank(i)) ++i;
+        if (i == n) break;
+        int fd = line.compare(i, 2, "2>") == 0 ? 2 : line[i] == '>' ? 1 : 0;
+        if (fd != 0) {
+            i += fd == 2 ? 2 : 1;
+            while (blank(i)) ++i;
+            constexpr std::string_view kNull = "/dev/null";
+            if (line.compare(i, kNull.size(), kNull) != 0) return std::nullopt;
+            i += kNull.size();
+            if (i < n && !blank(i)) return std::nullopt;
+            bool &seen = fd == 2 ? cmd.stderr_null : cmd.stdout_null;
+            if (seen) return std::nullopt;
+            seen = true;
+            redirected = true;
+            continue;
+        }
+        if (redirected) return std::nullopt;
+        std::string word;
+        bool assignment = false;
+        while (i < n && !blank(i)) {
+            char c = line[i];
+            if (c == '\'') {
+                std::size_t close = line.find('\'', i + 1);
+                if (close == std::string_view::npos) return std::nullopt;
+                word.append(line.substr(i + 1, close - i - 1));
+                i = close + 1;
+            } else if (c == '\\' && i + 1 < n && line[i + 1] == '\'') {
+                word.push_back('\'');
+                i += 2;
+            } else if (plain_char(c)) {
+                if (c == '=') assignment = true;
+                word.push_back(c);
+                ++i;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (cmd.argv.empty() && (assignment || word.empty() || shell_own(word))) return std::nullopt;
+        cmd.argv.push_back(std::move(word));
+    }
+    if (cmd.argv.empty()) return std::nullopt;
+    return cmd;
+}
+
+// The file the shell would start for the command name: a name with a '/'
+// as it stands, else the first regular file of that name in a directory of
+// PATH. Nothing when the shell would not start a file by that search (no
+// PATH, or one with the shell's own '%' entries): the shell decides then.
+std::optional<std::string> program_path(const std::string &name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char *path = std::getenv("PATH");
+    if (path == nullptr || std::strchr(path, '%') != nullptr) return std::nullopt;
+    std::string_view dirs(path);
+    for (;;) {
+        std::size_t colon = dirs.find(':');
+        std::string_view dir = dirs.substr(0, colon);
+        std::string full = dir.empty() ? name : std::string(dir) + "/" + name;
+        struct stat st;
+        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return full;
+        if (colon == std::string_view::npos) return std::nullopt;
+        dirs.remove_prefix(colon + 1);
+    }
+}
+
+bool variable_name(std::string_view name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// The environment that the shell hands to the programs it starts: the
+// host's, with PWD naming the working directory (the shell keeps the
+// inherited PWD when it names that directory, else sets the real path).
+// Nothing when the shell would change more than that: an entry that is no
+// NAME=VALUE, a name given twice, or one of the variables it sets itself.
+class ChildEnvironment {
+public:
+    bool make() {
+        std::vector<std::string_view> names;
+        const char *pwd = nullptr;
+        std::size_t pwd_at = 0;
+        for (char **e = environ; *e != nullptr; ++e) {
+            std::string_view entry(*e);
+            std::size_t eq = entry.find('=');
+            if (eq == std::string_view::npos || !variable_name(entry.substr(0, eq))) return false;
+            std::string_view name = entry.substr(0, eq);
+            if (name == "PPID" || name == "OPTIND" || name == "IFS") return false;
+            if (name == "PWD") {
+                pwd = *e + eq + 1;
+                pwd_at = static_cast<std::size_t>(e - environ);
+            }
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) != names.end()) return false;
+        if (pwd != nullptr && same_directory(pwd)) {
+            envp_ = environ;
+            return true;
+        }
+        char *cwd = ::getcwd(nullptr, 0);
+        if (cwd == nullptr) return false;
+        pwd_entry_ = std::string("PWD=") + cwd;
+        std::free(cwd);
+        for (char **e = environ; *e != nullptr; ++e) own_.push_back(*e);
+        if (pwd != nullptr)
+            own_[pwd_at] = pwd_entry_.data();
+        else
+            own_.push_back(pwd_entry_.data());
+        own_.push_back(nullptr);
+        envp_ = own_.data();
+        return true;
+    }
+    char *const *envp() const { return envp_; }
+
+private:
+    static bool same_directory(const char *pwd) {
+        struct stat a, b;
+        return pwd[0] == '/' && ::stat(pwd, &a) == 0 && ::stat(".", &b) == 0 && a.st_dev == b.st_dev &&
+               a.st_ino == b.st_ino;
+    }
+
+    std::string pwd_entry_;
+    std::vector<char *> own_;
+    char *const *envp_ = nullptr;
+};
+
+// A started child: its pid, and how its end is reported.
+struct Child {
+    pid_t pid = 0;
+    bool direct = false;       // the program itself, not a shell
+    bool stderr_null = false;  // its standard error goes to /dev/null
+};
+
+// Starts the line: directly when it is a DirectCommand whose program can be
+// started, else (and always when asked) through the shell, which then
+// reports whatever stopped the direct start (not found, not executable...)
+// with its own message and status.
+bool start(const std::string &line, Start how, int stdout_fd, Child &child) {
+    if (how == Start::automatic) {
+        std::optional<DirectCommand> cmd = direct_command(line);
+        std::optional<std::string> path = cmd ? program_path(cmd->argv[0]) : std::nullopt;
+        ChildEnvironment env;
+        if (path && env.make()) {
+            std::vector<char *> argv;
+            for (std::string &w : cmd->argv) argv.push_back(w.data());
+            argv.push_back(nullptr);
+            SpawnSetup setup(stdout_fd, cmd->stdout_null, cmd->stderr_null);
+            if (setup.spawn(path->c_str(), argv.data(), env.envp(), child.pid)) {
+                child.direct = true;
+                child.stderr_null = cmd->stderr_null;
+                return true;
+            }
+        }
+    }
+    child.direct = false;
+    return spawn_shell(line, stdout_fd, child.pid);
+}
+
+// What the shell makes of the end of a program it started: a program ended
+// by a signal is exit status 128 + the signal, and the shell says which
+// signal on its standard error (none for SIGINT and SIGPIPE), which the
+// line's "2>/dev/null" covers as well.
+int as_shell_reports(const Child &child, int status) {
+    if (!child.direct || !WIFSIGNALED(status)) return status;
+    int sig = WTERMSIG(status);
+    if (sig != SIGINT && sig != SIGPIPE && !child.stderr_null) {
+        std::string text = ::strsignal(sig);
+        if (WCOREDUMP(status)) text += " (core dumped)";
+        text += '\n';
+        ssize_t ignored = ::write(2, text.data(), text.size());
+        (void)ignored;
+    }
+    return (128 + sig) << 8;
+}
+
+// Says once why no command's status can be read when the host ignores
+// SIGCHLD: its children are then reaped by the kernel, and waitpid finds none.
+void explain_lost_child() {
+    static std::atomic<bool> said{false};
+    struct sigaction sa;
+    if (::sigaction(SIGCHLD, nullptr, &sa) != 0) return;
+    if (sa.sa_handler != SIG_IGN && (sa.sa_flags & SA_NOCLDWAIT) == 0) return;
+    if (said.exchange(true)) return;
+    message("ORV:: SIGCHLD is ignored in this process, so the exit status of no command can be read and every "
+            "query that runs one fails.\n");
+}
+
+int wait_for(const Child &child) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    while (::waitpid(child.pid, &status, 0) < 0) {
+        if (errno == ECHILD) explain_lost_child();
         if (errno != EINTR) return -1;
     }
-    return status;
+    return as_shell_reports(child, status);
 }
 
 // Splits the byte stream into lines of at most max_line bytes.
@@ -178,15 +438,15 @@ private:
 
 }  // namespace
 
-CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line) {
+CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Start how) {
     CommandResult result;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return result;
     Fd read_end(fds[0]);
     Fd write_end(fds[1]);
 
-    pid_t pid = 0;
-    if (!spawn_shell(line, write_end.get(), pid)) return result;
+    Child child;
+    if (!start(line, how, write_end.get(), child)) return result;
     write_end.reset();
 
     // A handler that throws (out of memory) stops the hand-over, but the
@@ -217,7 +477,7 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     }
     read_end.reset();
 
-    int status = wait_for(pid);
+    int status = wait_for(child);
     if (failure) std::rethrow_exception(failure);
     if (status < 0) return result;
     result.started = true;
@@ -229,11 +489,11 @@ CommandResult run_capture(const std::string &line, std::size_t max_line, std::ve
     return run_lines(line, max_line, [&lines](std::string_view l) { lines.emplace_back(l); });
 }
 
-CommandResult run_status(const std::string &line) {
+CommandResult run_status(const std::string &line, Start how) {
     CommandResult result;
-    pid_t pid = 0;
-    if (!spawn_shell(line, -1, pid)) return result;
-    int status = wait_for(pid);
+    Child child;
+    if (!start(line, how, -1, child)) return result;
+    int status = wait_for(child);
     if (status < 0) return result;
     result.started = true;
     result.wait_status = status;

@@ -2,6 +2,10 @@
 // `/bin/sh -c LINE` started with posix_spawn (the host is a JVM with a large
 // heap, so never fork), the child holding only descriptors 0, 1 and 2, its
 // output read line by line and always to the end, its exit status reported.
+// A line that is only words (plain, or quoted by shell_quote) and
+// redirections to /dev/null starts its program directly, without the shell
+// and the second process it costs, exactly as the shell would start it: the
+// caller sees the same output, status and messages either way.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +59,12 @@ inline constexpr std::size_t kDefaultLineMax = 1023;
 
 using LineHandler = std::function<void(std::string_view line)>;
 
+// How a line is started: `automatic` starts a line of words directly when
+// the shell would do nothing but start its program; `shell` always has
+// /bin/sh -c run it (the reference that the direct start is measured and
+// tested against).
+enum class Start { automatic, shell };
+
 // Runs the command line with its standard output on a pipe. Each output line
 // is handed to on_line with its newline (the last line may lack one). A line
 // longer than max_line bytes is handed on as its first max_line bytes, and
@@ -62,13 +72,14 @@ using LineHandler = std::function<void(std::string_view line)>;
 // never taken for a line of its own. Standard input is /dev/null; standard
 // error is the host's. Reads to the end of the output and waits for the
 // shell before returning.
-CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line);
+CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line,
+                        Start how = Start::automatic);
 
 // The same, collecting the lines.
 CommandResult run_capture(const std::string &line, std::size_t max_line, std::vector<std::string> &lines);
 
 // Runs the command line for its exit status only, as system() does: the
 // child writes to the host's standard output and error.
-CommandResult run_status(const std::string &line);
+CommandResult run_status(const std::string &line, Start how = Start::automatic);
 
 }  // namespace orv

@@ -4,7 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +71,267 @@ TEST(ShellQuote, RemoteLineQuotesForBothShells) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/PWNED"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/PWNED2"));
     std::filesystem::remove_all(dir);
+}
+
+// A scratch directory with the programs the runner tests start.
+class Scratch {
+public:
+    Scratch() {
+        char tmpl[] = "/tmp/orvadm-runner-XXXXXX";
+        if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
+    }
+    ~Scratch() { std::filesystem::remove_all(dir_); }
+    const std::string &dir() const { return dir_; }
+    std::string file(const std::string &name, const std::string &text, mode_t mode) const {
+        std::string path = dir_ + "/" + name;
+        FILE *f = std::fopen(path.c_str(), "w");
+        if (f != nullptr) {
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+        }
+        ::chmod(path.c_str(), mode);
+        return path;
+    }
+
+private:
+    std::string dir_;
+};
+
+// What the caller of the runner sees of one run: the output, what was
+// written on standard error, and the status.
+struct Seen {
+    std::string out, err;
+    orv::CommandResult result;
+};
+
+Seen run_seen(const std::string &line, orv::Start how) {
+    Seen seen;
+    char tmpl[] = "/tmp/orvadm-stderr-XXXXXX";
+    int fd = ::mkstemp(tmpl);
+    int saved = ::dup(2);
+    ::dup2(fd, 2);
+    seen.result = orv::run_lines(line, 4096, [&](std::string_view l) { seen.out += l; }, how);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::FILE *f = ::fdopen(fd, "r");
+    std::rewind(f);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) seen.err.append(buf, n);
+    std::fclose(f);
+    ::unlink(tmpl);
+    return seen;
+}
+
+// The environment as a sorted list: the shell hands it on in an order of
+// its own.
+std::string sorted_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        lines.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (auto &l : lines) out += l + "\n";
+    return out;
+}
+
+TEST(Runner, ALineOfWordsRunsDirectlyWithWhatTheShellWouldGive) {
+    Scratch s;
+    s.file("sig", "#!/bin/sh\nkill -$1 $$\n", 0755);
+    std::string noexec = s.file("noexec", "#!/bin/sh\necho never\n", 0644);
+    s.file("noshebang", "echo \"from a script: $1\"\n", 0755);
+    s.file("a dir", "", 0755);
+    std::string q = orv::shell_quote(s.dir());
+    struct {
+        std::string line;
+        int code;
+    } cases[] = {
+        {"/usr/bin/printf '%s|' a 'b c' '' 'it'\\''s' x=1 --", 0},
+        {"/usr/bin/printf '%s|' a \"b c\"", 0},  // double quotes: the shell
+        {"'/usr/bin/printf' 'line\none\n' 2>/dev/null", 0},
+        {"seq 3", 0},  // found on PATH
+        {"env", 0},
+        {"ls /proc/self/fd", 0},
+        {"grep -E '^Sig(Blk|Ign|Pnd)' /proc/self/status", 0},
+        {"cat /nonexistent/file", 1},
+        {"cat /nonexistent/file 2>/dev/null", 1},
+        {"cat /nonexistent/file 2> /dev/null", 1},
+        {"/usr/bin/printf hidden >/dev/null", 0},
+        {"/usr/bin/printf hidden > /dev/null 2>/dev/null", 0},
+        {"no-such-command-here a b", 127},
+        {"no-such-command-here 2>/dev/null", 127},
+        {"/nonexistent/command", 127},
+        {q + "/noexec", 126},
+        {q + "/noshebang 'one two'", 0},
+        {q + "/sig TERM", 143},
+        {q + "/sig TERM 2>/dev/null", 143},
+        {q + "/sig KILL >/dev/null", 137},
+        {q + "/sig USR1", 138},
+        {q + "/sig INT", 130},
+        {q + "/sig PIPE", 141},
+        {"exit 3", 3},  // the shell's own
+        {"X=1 env", 0},
+        {"/usr/bin/printf a | tr a b", 0},
+    };
+    for (auto &c : cases) {
+        Seen direct = run_seen(c.line, orv::Start::automatic);
+        Seen shell = run_seen(c.line, orv::Start::shell);
+        bool env = c.line.find("env") != std::string::npos;
+        EXPECT_EQ(env ? sorted_lines(direct.out) : direct.out, env ? sorted_lines(shell.out) : shell.out) << c.line;
+        EXPECT_EQ(direct.err, shell.err) << c.line;
+        EXPECT_TRUE(direct.result.started && shell.result.started) << c.line;
+        EXPECT_EQ(direct.result.wait_status, shell.result.wait_status) << c.line;
+        EXPECT_EQ(direct.result.exit_code(), c.code) << c.line;
+    }
+    // The messages are the shell's own.
+    EXPECT_EQ(run_seen("no-such-command-here", orv::Start::automatic).err, "sh: 1: no-such-command-here: not found\n");
+    EXPECT_EQ(run_seen(q + "/sig TERM", orv::Start::automatic).err, "Terminated\n");
+    EXPECT_EQ(run_seen(q + "/noexec", orv::Start::automatic).err, "sh: 1: " + noexec + ": Permission denied\n");
+}
+
+TEST(Runner, OnlyALineOfWordsStartsWithoutTheShell) {
+    // The probe prints its parent: this process when started directly.
+    const std::string probe = "cut -d' ' -f4 /proc/self/stat";
+    const std::string self = std::to_string(::getpid()) + "\n";
+    struct {
+        std::string line;
+        bool direct;
+    } cases[] = {
+        {probe, true},
+        {probe + " 2>/dev/null", true},
+        {probe + "\t2> /dev/null", true},
+        {"/usr/bin/" + probe, true},
+        {"'cut' '-d'' ' '-f'4 /proc/self/stat", true},
+        {"X=1 " + probe, false},
+        {probe + " | cat", false},
+        {probe + "; :", false},
+        {probe + " 2>&1", false},
+        {probe + " 2>/dev/null 2>/dev/null", false},
+        {probe + " 2>/dev/null /proc/self/stat", false},
+        {probe + " >/dev/nullx", false},
+        {"cut -d\" \" -f4 /proc/self/stat", false},
+        {"command " + probe, false},
+        {probe + " /proc/self/sta?", false},
+        {probe + " ~", false},
+        {probe + " \\x", false},
+        {probe + " #", false},
+    };
+    for (auto &c : cases) {
+        Seen direct = run_seen(c.line, orv::Start::automatic);
+        Seen shell = run_seen(c.line, orv::Start::shell);
+        EXPECT_NE(shell.out, self) << c.line;
+        if (c.direct)
+            EXPECT_EQ(direct.out, self) << c.line;
+        else
+            EXPECT_NE(direct.out, self) << c.line;
+    }
+}
+
+TEST(Runner, TheShellsEnvironmentIsKeptWhereItDiffersFromTheHosts) {
+    // The shell sets PWD to the working directory, drops entries that are no
+    // NAME=VALUE and sets PPID, OPTIND and IFS itself.
+    const char *saved_pwd = std::getenv("PWD");
+    std::string keep = saved_pwd ? saved_pwd : "";
+    for (const char *pwd : {"/nonexistent", "relative", "/", static_cast<const char *>(nullptr)}) {
+        if (pwd)
+            ::setenv("PWD", pwd, 1);
+        else
+            ::unsetenv("PWD");
+        for (const char *var : {"", "PPID", "OPTIND", "IFS", "not-a-name"}) {
+            if (*var) ::setenv(var, "7", 1);
+            Seen direct = run_seen("env", orv::Start::automatic);
+            Seen shell = run_seen("env", orv::Start::shell);
+            EXPECT_EQ(sorted_lines(direct.out), sorted_lines(shell.out)) << (pwd ? pwd : "no PWD") << " " << var;
+            if (*var) ::unsetenv(var);
+        }
+    }
+    if (saved_pwd)
+        ::setenv("PWD", keep.c_str(), 1);
+    else
+        ::unsetenv("PWD");
+}
+
+TEST(Runner, IgnoredChildSignalsAreExplained) {
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &saved);
+    testing::internal::CaptureStdout();
+    orv::CommandResult first = orv::run_status("exit 0");
+    orv::CommandResult second = orv::run_status("/bin/true");
+    std::string said = testing::internal::GetCapturedStdout();
+    ::sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_FALSE(first.started);
+    EXPECT_FALSE(second.started);
+    EXPECT_EQ(said,
+              "ORV:: SIGCHLD is ignored in this process, so the exit status of no command can be read and every "
+              "query that runs one fails.\n");
+    EXPECT_TRUE(orv::run_status("exit 0").succeeded());
+}
+
+TEST(ShellQuote, AHostBeginningWithADashIsRefusedAsAnUnreachableOne) {
+    Scratch s;
+    // Stand-ins that leave a mark when they are started at all.
+    std::string mark = "#!/bin/sh\ntouch " + orv::shell_quote(s.dir()) + "/REACHED\n";
+    std::string rsh = s.file("rsh", mark, 0755);
+    std::string rcp = s.file("rcp", mark, 0755);
+    // Each line fails as one that reaches no host: exit status 1 (the
+    // pipeline's is that of its last command), no output.
+    using Builder = std::function<std::string(const std::string &host)>;
+    const struct {
+        Builder build;
+        int code;
+    } builders[] = {
+        {[&](const std::string &h) { return orv::remote_line(rsh, h, "echo x") + " 2>/dev/null"; }, 1},
+        {[&](const std::string &h) { return orv::remote_line("rsh", h, "echo x") + " | cut -c1"; }, 0},
+        {[&](const std::string &h) { return orv::remote_copy_line(rcp, h, "/etc/x", s.dir() + "/copy"); }, 1},
+    };
+    for (const char *host : {"-lroot", "-oProxyCommand=touch PWNED", "-", "--"}) {
+        for (const auto &b : builders) {
+            testing::internal::CaptureStdout();
+            std::string line = b.build(host);
+            Seen seen = run_seen(line, orv::Start::automatic);
+            std::string said = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(seen.out, "") << line;
+            EXPECT_EQ(seen.err, "") << line;
+            EXPECT_EQ(seen.result.exit_code(), b.code) << line;
+            EXPECT_EQ(said, std::string("ORV:: remote host ") + host +
+                                " refused: a host name must not begin with \"-\".\n");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(s.dir() + "/REACHED"));
+    // A dash inside the name is no option.
+    testing::internal::CaptureStdout();
+    orv::run_status(orv::remote_line(rsh, "a-b", "x"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(std::filesystem::exists(s.dir() + "/REACHED"));
+    // A control character is shown as '?', keeping the message one line.
+    testing::internal::CaptureStdout();
+    orv::remote_line(rsh, "-a\nb", "x");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ORV:: remote host -a?b refused: a host name must not begin with \"-\".\n");
+}
+
+TEST(ShellQuote, TheCopiedPathIsOneWordForTheOtherNodesShell) {
+    Scratch s;
+    // What rcp does with HOST:PATH: the other node's shell reads
+    // "rcp -f PATH"; here cat stands for the sending side.
+    std::string rcp = s.file("rcp",
+                             "#!/bin/sh\n[ \"$1\" = -p ] || exit 2\nsrc=${2#*:}\n"
+                             "cd " + orv::shell_quote(s.dir()) + " && exec /bin/sh -c \"cat $src\" > \"$3\"\n",
+                             0755);
+    std::string hostile = "L1'$(>pL1)'`>qL1`;>rL1;\"$(>sL1)\" b";
+    std::string path = s.file(hostile, "status OK\n", 0644);
+    std::string dest = s.dir() + "/copy";
+    EXPECT_TRUE(orv::run_status(orv::remote_copy_line(rcp, "node-b", path, dest)).succeeded());
+    std::ifstream in(dest);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "status OK\n");
+    for (const char *m : {"pL1", "qL1", "rL1", "sL1"}) EXPECT_FALSE(std::filesystem::exists(s.dir() + "/" + m)) << m;
 }
 
 TEST(Runner, ChildSeesOnlyTheStandardDescriptors) {
