@@ -7,8 +7,9 @@ fake command as a two-line shell wrapper that execs it with the command's
 name first:  fakecmd.py NAME ARG...
 
 Every run appends one JSON line to ROOT/sim/calls.log:
-    {"cmd": NAME, "node": NODE, "argv": [ARG, ...]}
-so a test can prove that a value arrived as one argument.
+    {"cmd": NAME, "node": NODE, "argv": [ARG, ...], "ppid": PID}
+so a test can prove that a value arrived as one argument, and which
+process started the command (the library itself, or a shell).
 
 A command with no handler of its own prints what the root keeps for the
 node it "runs on" ($NODE, or the local node when NODE is unset), in
@@ -91,7 +92,7 @@ def hosts_map():
 
 
 def log_call(cmd, args):
-    entry = {"cmd": cmd, "node": current_node(), "argv": list(args)}
+    entry = {"cmd": cmd, "node": current_node(), "argv": list(args), "ppid": os.getppid()}
     line = (json.dumps(entry, ensure_ascii=True) + "\n").encode("ascii")
     path = os.path.join(ROOT, "sim", "calls.log")
     # One write on an O_APPEND descriptor: lines of concurrent runs never mix.

@@ -57,6 +57,12 @@ public:
                     } while (eat(','));
                     if (!eat(']')) return std::nullopt;
                 }
+            } else if (*key == "ppid") {
+                // The process that started the run: read, not kept.
+                blanks();
+                std::size_t start = i_;
+                while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+                if (i_ == start) return std::nullopt;
             } else {
                 std::optional<std::string> v = string();
                 if (!v) return std::nullopt;

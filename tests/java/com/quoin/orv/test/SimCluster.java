@@ -73,6 +73,16 @@ public final class SimCluster {
     /** One run of a fake command: its name, the node it ran on, and its arguments. */
     public record Call(String cmd, String node, List<String> argv) {}
 
+    /** The process that started each run of the command so far, in order. */
+    public List<Long> parents(String cmd) {
+        List<Long> out = new ArrayList<>();
+        for (String line : commandLog()) {
+            Map<?, ?> m = (Map<?, ?>) Json.parse(line);
+            if (cmd.equals(m.get("cmd"))) out.add(((Number) m.get("ppid")).longValue());
+        }
+        return out;
+    }
+
     /** The runs of the fake commands so far, in order; with names, only the runs of those. */
     public List<Call> calls(String... cmds) {
         List<String> only = List.of(cmds);
