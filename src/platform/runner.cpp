@@ -244,12 +244,29 @@ std::optional<DirectCommand> direct_command(std::string_view line) {
     return cmd;
 }
 
+// Whether the file is one that exec starts as it stands: a regular file
+// that this process may execute, beginning with "#!" or the ELF magic.
+// Anything else (the shell's own not-found or permission error, a script
+// without "#!" that the shell runs itself) is left to the shell, so that the
+// outcome never depends on how posix_spawn reports a failed exec.
+bool startable(const std::string &path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[4] = {};
+    ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0);
+}
+
 // The file the shell would start for the command name: a name with a '/'
 // as it stands, else the first regular file of that name in a directory of
-// PATH. Nothing when the shell would not start a file by that search (no
-// PATH, or one with the shell's own '%' entries): the shell decides then.
+// PATH; and only when exec starts it as it stands (startable). Nothing when
+// the shell would not start a file by that search (no PATH, or one with the
+// shell's own '%' entries): the shell decides then.
 std::optional<std::string> program_path(const std::string &name) {
-    if (name.find('/') != std::string::npos) return name;
+    if (name.find('/') != std::string::npos) return startable(name) ? std::optional<std::string>(name) : std::nullopt;
     const char *path = std::getenv("PATH");
     if (path == nullptr || std::strchr(path, '%') != nullptr) return std::nullopt;
     std::string_view dirs(path);
@@ -258,7 +275,8 @@ std::optional<std::string> program_path(const std::string &name) {
         std::string_view dir = dirs.substr(0, colon);
         std::string full = dir.empty() ? name : std::string(dir) + "/" + name;
         struct stat st;
-        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return full;
+        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return startable(full) ? std::optional<std::string>(full) : std::nullopt;
         if (colon == std::string_view::npos) return std::nullopt;
         dirs.remove_prefix(colon + 1);
     }
