@@ -409,8 +409,9 @@ void explain_lost_child() {
 int wait_for(const Child &child) {
     int status = 0;
     while (::waitpid(child.pid, &status, 0) < 0) {
-        if (errno == ECHILD) explain_lost_child();
-        if (errno != EINTR) return -1;
+        int error = errno;
+        if (error == ECHILD) explain_lost_child();
+        if (error != EINTR) return -1;
     }
     return as_shell_reports(child, status);
 }
