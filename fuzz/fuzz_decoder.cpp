@@ -112,7 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     orv::event::MapLine m = orv::event::split_map_line(text);
     check(m.fields == 0 || text.substr(text.size() - m.pattern.size()) == m.pattern, "a pattern ends its line");
-    check(orv::event::from_modified_utf8(text).size() <= text.size(), "modified UTF-8 never grows");
 
     std::optional<orv::event::MessageParts> parts = orv::event::split_message(text);
     if (!parts) {

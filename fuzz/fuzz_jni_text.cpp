@@ -1,19 +1,18 @@
 // Fuzz target of the conversions between the bytes the library reads (any
 // bytes: status command output, configuration values, log messages) and the
 // modified UTF-8 of Java strings: to_modified_utf8, on the way to every
-// callback, and from_modified_utf8, on the way back from the decoder's
-// message text. Besides what the sanitizers catch, it checks their
-// promises: the Java form is well-formed modified UTF-8 whatever the bytes,
-// valid UTF-8 (NUL and four-byte forms included) comes back unchanged from
-// the round trip, every other byte stands for one Latin-1 character, and a
-// well-formed Java form converted to UTF-8 never grows.
+// callback, and from_java_units, on the way back from Java. Besides what
+// the sanitizers catch, it checks their promises: the Java form is
+// well-formed modified UTF-8 whatever the bytes (lone escape surrogates
+// aside), each valid UTF-8 sequence is its character and every other byte
+// its escape surrogate U+DC00 + byte, and any bytes come back unchanged from
+// the round trip.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "event/syslog_decoder.hpp"
 #include "modified_utf8.hpp"
 #include "native/jni_util.hpp"
 
@@ -27,7 +26,7 @@ void check(bool ok, const char *what) {
 }
 
 // The characters of the bytes as the library means them: each valid UTF-8
-// sequence one character, every other byte the Latin-1 character of its value.
+// sequence one character, every other byte U+DC00 + its value.
 std::u16string meant(std::string_view s) {
     const auto *p = reinterpret_cast<const unsigned char *>(s.data());
     std::size_t n = s.size();
@@ -47,6 +46,7 @@ std::u16string meant(std::string_view s) {
                              (p[i + 3] & 0x3Fu);
             if (v >= 0x10000 && v <= 0x10FFFF) cp = v, len = 4;
         }
+        if (len == 1 && b >= 0x80) cp = 0xDC00u + b;
         if (cp >= 0x10000) {
             out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
@@ -58,29 +58,6 @@ std::u16string meant(std::string_view s) {
     return out;
 }
 
-bool valid_utf8(std::string_view s) {
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    std::size_t n = s.size();
-    for (std::size_t i = 0; i < n;) {
-        unsigned char b = p[i];
-        std::size_t len = b < 0x80                 ? 1
-                          : b >= 0xC2 && b <= 0xDF ? 2
-                          : b >= 0xE0 && b <= 0xEF ? 3
-                          : b >= 0xF0 && b <= 0xF4 ? 4
-                                                   : 0;
-        if (len == 0 || i + len > n) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if (!fuzz::cont(p[i + k])) return false;
-        }
-        unsigned int cp = len == 1 ? b : len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : (b & 0x07u);
-        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3Fu);
-        bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-        if ((len == 3 && (cp < 0x800 || surrogate)) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
-        i += len;
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -89,10 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::u16string units;
     check(fuzz::java_units(java, units), "the Java form is well-formed modified UTF-8");
     check(units == meant(bytes), "each UTF-8 sequence is its character, every other byte its Latin-1 character");
-    if (valid_utf8(bytes)) {
-        check(orv::event::from_modified_utf8(java) == bytes, "valid UTF-8 comes back unchanged");
-    }
-    // Any bytes as the JVM might hand them over: never longer as UTF-8.
-    check(orv::event::from_modified_utf8(bytes).size() <= bytes.size(), "the UTF-8 form never grows");
+    std::basic_string<jchar> java_units(units.begin(), units.end());
+    check(orv::jni::from_java_units(java_units.data(), java_units.size()) == bytes, "any bytes come back unchanged");
     return 0;
 }

@@ -11,7 +11,8 @@ namespace fuzz {
 inline bool cont(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The UTF-16 units of a modified UTF-8 text, or false when it is not
-// well-formed (zero bytes, four-byte or overlong forms, unpaired surrogates).
+// well-formed (zero bytes, four-byte or overlong forms, unpaired surrogates
+// other than the escapes U+DC80 to U+DCFF of stray bytes).
 inline bool java_units(std::string_view s, std::u16string &units) {
     const auto *p = reinterpret_cast<const unsigned char *>(s.data());
     std::size_t n = s.size();
@@ -38,7 +39,7 @@ inline bool java_units(std::string_view s, std::u16string &units) {
     }
     for (std::size_t i = 0; i < units.size(); ++i) {
         bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF, low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
-        if (low) return false;
+        if (low && (units[i] < 0xDC80 || units[i] > 0xDCFF)) return false;
         if (high) {
             if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
             ++i;

@@ -504,33 +504,6 @@ const PortLookup &default_port_lookup() {
     return lookup;
 }
 
-std::string from_modified_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        if (p[i] == 0xC0 && i + 1 < n && p[i + 1] == 0x80) {
-            out.push_back('\0');
-            i += 2;
-        } else if (p[i] == 0xED && i + 5 < n && (p[i + 1] & 0xF0) == 0xA0 && (p[i + 2] & 0xC0) == 0x80 &&
-                   p[i + 3] == 0xED && (p[i + 4] & 0xF0) == 0xB0 && (p[i + 5] & 0xC0) == 0x80) {
-            unsigned int hi = 0xD000u | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
-            unsigned int lo = 0xD000u | ((p[i + 4] & 0x3Fu) << 6) | (p[i + 5] & 0x3Fu);
-            unsigned int cp = 0x10000u + ((hi - 0xD800u) << 10) + (lo - 0xDC00u);
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-            i += 6;
-        } else {
-            out.push_back(static_cast<char>(p[i]));
-            ++i;
-        }
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------------------
 // C and JNI entry points
 
@@ -583,11 +556,7 @@ bool call_string(JNIEnv *env, jobject obj, jmethodID m, std::string_view value) 
 jint decode_syslog(JNIEnv *env, jstring jtext, jobject event) {
     if (jtext == nullptr || event == nullptr) return -1;
     std::string text;
-    {
-        orv::jni::Utf chars(env, jtext);
-        if (!chars) return -1;
-        text = orv::event::from_modified_utf8(chars.get());
-    }
+    if (!orv::jni::string_bytes(env, jtext, text)) return -1;
     std::optional<orv::event::MessageParts> parts = orv::event::split_message(text);
     if (!parts) return -1;
     const SyslogRE *entry = orv::event::find_entry(parts->id);

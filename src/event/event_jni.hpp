@@ -6,11 +6,14 @@
 
 #include <jni.h>
 
+#include <string>
 #include <string_view>
 
 #include "native/jni_util.hpp"
 
 namespace orv::event {
+
+inline constexpr const char *kStringSetter = "(Ljava/lang/String;)V";
 
 // The method, or null with the pending NoSuchMethodError cleared (the
 // caller prints its own message).
@@ -20,11 +23,13 @@ inline jmethodID find_method(JNIEnv *env, jclass cls, const char *name, const ch
     return id;
 }
 
-// A Java string of any bytes (invalid UTF-8 taken as Latin-1, NUL kept), or
-// null when the JVM could not make one.
-inline jstring new_string(JNIEnv *env, std::string_view text) {
+// A Java string of any bytes (NUL kept, stray bytes as their escape
+// surrogates), or null when the JVM could not make one.
+inline jstring new_string(JNIEnv *env, const std::string &text) {
+    if (orv::jni::plain_ascii(text)) return env->NewStringUTF(text.c_str());
     return env->NewStringUTF(orv::jni::to_modified_utf8(text).c_str());
 }
+inline jstring new_string(JNIEnv *env, std::string_view text) { return new_string(env, std::string(text)); }
 
 // Runs the body of an event method; a C++ exception (memory exhausted)
 // never reaches the JVM and becomes the failure result -1.

@@ -142,9 +142,4 @@ std::optional<std::string> port_of_adapter(std::string_view adapter);
 std::optional<std::string> port_of_node(std::string_view switch_id, std::string_view node_id);
 std::optional<std::string> node_name(std::string_view node_id);
 
-// Text of a Java string as GetStringUTFChars gives it (modified UTF-8) made
-// into plain UTF-8: C0 80 becomes NUL and surrogate pairs become four-byte
-// sequences; anything else is kept byte for byte.
-std::string from_modified_utf8(std::string_view text);
-
 }  // namespace orv::event

@@ -5,28 +5,29 @@
 
 #include <jni.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace orv::jni {
 
-// The characters of a Java string, from GetStringUTFChars, released exactly
-// once when the owner goes out of scope. A null Java string gives a null
-// pointer and nothing to release.
+// The text of a Java string as the bytes the library reads and writes
+// (string_bytes, NUL kept in its two-byte form, so that a name holding
+// U+0000 names nothing rather than its first part), as a C string that
+// lives until release() or the end of the owner's scope. A null Java string
+// gives a null pointer.
 class Utf {
 public:
     Utf(JNIEnv *env, jstring s);
     Utf(const Utf &) = delete;
     Utf &operator=(const Utf &) = delete;
-    ~Utf() { release(); }
-    const char *get() const { return chars_; }
-    explicit operator bool() const { return chars_ != nullptr; }
+    const char *get() const { return text_; }
+    explicit operator bool() const { return text_ != nullptr; }
     void release();
 
 private:
-    JNIEnv *env_;
-    jstring str_;
-    const char *chars_;
+    const char *text_;
+    std::string bytes_;
 };
 
 // A local reference deleted when the owner goes out of scope, so callbacks
@@ -48,11 +49,32 @@ private:
     T ref_;
 };
 
-// Text as modified UTF-8, the encoding NewStringUTF requires: valid UTF-8 is
-// kept (characters above U+FFFF become surrogate pairs), and every byte that
-// is not part of a valid sequence is taken as the Latin-1 character of that
-// value. Configuration files and command output may hold any bytes.
+// The two directions between the bytes the library reads (configuration
+// files, command output and log messages may hold any bytes) and the
+// modified UTF-8 of Java strings. The mapping is lossless both ways: valid
+// UTF-8 is kept as its characters, and every byte that is not part of a
+// valid sequence becomes the lone surrogate U+DC00 + byte, which comes back
+// as that byte. So a name reported to Java names the same thing when Java
+// hands it back.
+//
+// to_modified_utf8: the form NewStringUTF requires. NUL becomes C0 80,
+// characters above U+FFFF surrogate pairs, stray bytes U+DC80 to U+DCFF.
 std::string to_modified_utf8(std::string_view text);
+
+// from_java_units: the bytes of the UTF-16 units of a Java string.
+// Surrogate pairs become four-byte sequences, U+DC80 to U+DCFF their byte,
+// U+0000 NUL (or C0 80 with keep_nul_form, for C strings); any other unit
+// its UTF-8 form (a lone surrogate its three-byte form).
+std::string from_java_units(const jchar *units, std::size_t n, bool keep_nul_form = false);
+
+// The bytes of a non-null Java string (from_java_units of its units, read
+// with GetStringRegion) into out; false when the JVM could not hand them
+// over (an exception is then pending).
+bool string_bytes(JNIEnv *env, jstring s, std::string &out, bool keep_nul_form = false);
+
+// True when every byte is ASCII and none is NUL: then the text is its own
+// modified UTF-8 and its own byte form.
+bool plain_ascii(std::string_view text);
 
 // A new Java string of the text (null pointer taken as empty), or null when
 // the JVM could not make one (an exception is then pending).

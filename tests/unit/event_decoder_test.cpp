@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "event/syslog_decoder.hpp"
+#include "../../fuzz/modified_utf8.hpp"
+#include "native/jni_util.hpp"
 #include "orvadm/events.h"
 #include "platform/regcmp.hpp"
 #include "temp_tree.hpp"
@@ -385,19 +387,39 @@ TEST_F(EventLookupTest, MessageValuesNeverReachTheCommandLine) {
     EXPECT_EQ(runs(), 10);
 }
 
-TEST(EventJavaText, ModifiedUtf8BecomesUtf8) {
+// The bytes the library reads and the modified UTF-8 of their Java string,
+// both ways: what goes out comes back as the same bytes.
+TEST(EventJavaText, BytesAndJavaStringsBothWays) {
     struct Case {
-        std::string in, out;
+        std::string bytes, java;
     } cases[] = {
         {"plain", "plain"},
-        {"a\xc0\x80" "b", std::string("a\0b", 3)},
-        {"\xed\xa0\xbd\xed\xb8\x80", "\xf0\x9f\x98\x80"},  // U+1F600 as a surrogate pair
-        {"\xc3\xa9", "\xc3\xa9"},
-        {"\xed\xa0\xbd", "\xed\xa0\xbd"},  // a lone surrogate stays as it was
-        {"\xc0", "\xc0"},
         {"", ""},
+        {std::string("a\0b", 3), "a\xc0\x80" "b"},
+        {"\xc3\xa9", "\xc3\xa9"},                                   // valid UTF-8 is kept
+        {"\xe2\x82\xac", "\xe2\x82\xac"},
+        {"\xf0\x9f\x98\x80", "\xed\xa0\xbd\xed\xb8\x80"},          // above U+FFFF: a surrogate pair
+        {"x\xff" "y", "x\xed\xb3\xbf" "y"},                         // a stray byte: U+DCFF
+        {"\x80", "\xed\xb2\x80"},                                   // U+DC80
+        {"\xc0\x80", "\xed\xb3\x80\xed\xb2\x80"},                   // an overlong NUL is two stray bytes
+        {"\xed\xb2\x80", "\xed\xb3\xad\xed\xb2\xb2\xed\xb2\x80"},  // UTF-8 of a surrogate: three stray bytes
+        {"caf\xc3", "caf\xed\xb3\x83"},                             // a character cut after its first byte
+        {"\xe2\x82", "\xed\xb3\xa2\xed\xb2\x82"},
+        {"\xf4\x90\x80\x80", "\xed\xb3\xb4\xed\xb2\x90\xed\xb2\x80\xed\xb2\x80"},  // above U+10FFFF
+        {std::string(300, 'a') + "\xff", std::string(300, 'a') + "\xed\xb3\xbf"},
     };
-    for (const Case &c : cases) EXPECT_EQ(orv::event::from_modified_utf8(c.in), c.out);
+    for (const Case &c : cases) {
+        EXPECT_EQ(orv::jni::to_modified_utf8(c.bytes), c.java) << c.java;
+        std::u16string units;
+        ASSERT_TRUE(fuzz::java_units(c.java, units)) << c.java;
+        std::basic_string<jchar> java(units.begin(), units.end());
+        EXPECT_EQ(orv::jni::from_java_units(java.data(), java.size()), c.bytes) << c.java;
+    }
+    // Units that no bytes make: their UTF-8 form. For C strings, U+0000
+    // keeps its two-byte form: such a name names nothing.
+    const jchar lone[] = {0xD83D, 'x', 0xDC00, 0, 0xDCFF};
+    EXPECT_EQ(orv::jni::from_java_units(lone, 5), std::string("\xed\xa0\xbdx\xed\xb0\x80\0\xff", 9));
+    EXPECT_EQ(orv::jni::from_java_units(lone, 5, true), "\xed\xa0\xbdx\xed\xb0\x80\xc0\x80\xff");
 }
 
 }  // namespace

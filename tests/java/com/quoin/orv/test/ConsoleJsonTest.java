@@ -46,8 +46,8 @@ class ConsoleJsonTest {
             + " \"logical_hosts\": [{\"name\": \"lh\\\"<b>&amp;]\", \"nodes\": [\"@local\", \"n\\\"q\\\\b\"]}],"
             + " \"data_services\": [{\"name\": \"oracle\", \"version\": \"1\", \"base\": \"/o\"}],"
             + " \"instances\": [{\"ds\": \"oracle\", \"name\": \"i\\\"\\\\n\", \"lh\": \"lh\\\"<b>&amp;]\"}]}";
-    /** The hostile names as Java strings: a byte that is no UTF-8 arrives as its Latin-1 character. */
-    static final List<String> HOSTILE_NODES = List.of("n\"q\\b", "z\u00e9y", "e\ud83d\ude00x", "esc\u001bx;tab\tx",
+    /** The hostile names as Java strings: a byte that is no UTF-8 arrives as the lone surrogate U+DC00 + byte. */
+    static final List<String> HOSTILE_NODES = List.of("n\"q\\b", "z\udce9y", "e\ud83d\ude00x", "esc\u001bx;tab\tx",
             "-> [shape=box] {}");
     static final String HOSTILE_CLUSTER = "c\"l\u00e9<&>";
     static final String HOSTILE_LHOST = "lh\"<b>&amp;]";
@@ -192,10 +192,10 @@ class ConsoleJsonTest {
         assertEquals(List.of(HOSTILE_LHOST + ".ORACLE." + HOSTILE_INSTANCE),
                 objects(lhost.get("affiliates")).stream().map(a -> a.get("name")).toList());
         assertEquals(HOSTILE_NODES.get(0), objects(lhost.get("primaries")).get(1).get("name"));
-        // The names the library cannot look up again answer no state: listed, not left out.
-        Map<String, Object> latin1 = children.stream().filter(c -> c.get("name").equals("z\u00e9y")).findFirst().orElseThrow();
-        assertEquals(List.of("state", "properties", "children"), latin1.get("failedQueries"));
-        assertFalse(latin1.containsKey("state"));
+        // A name holding a byte that is no UTF-8 is looked up again by the name as reported.
+        Map<String, Object> stray = children.stream().filter(c -> c.get("name").equals("z\udce9y")).findFirst().orElseThrow();
+        assertEquals(List.of(), stray.get("failedQueries"), stray.toString());
+        assertTrue(stray.containsKey("state"), stray.toString());
     }
 
     @Test

@@ -44,7 +44,8 @@ import org.junit.jupiter.params.provider.MethodSource;
  * output printed before a command died or closed its output counts, an
  * exit status counts only where the provider looks at it, a line is read
  * up to 1023 bytes and the rest of a longer one is never a line of its
- * own, bytes that are not UTF-8 reach Java as Latin-1 characters, and no
+ * own, a byte that is not UTF-8 reaches Java as the lone surrogate
+ * U+DC00 + byte, and no
  * query crashes, hangs beyond the fault, grows the process by the size of
  * a flood of output, or leaves a descriptor or a child process behind.
  *
@@ -435,7 +436,7 @@ class FaultsTest extends NetSuite {
                 Arguments.of("afgstat -l killed after its output", groupsKilled, groups, localChildren),
                 Arguments.of("afgstat -l closing its output early", groupsClosed, groups, localChildren),
                 Arguments.of("afgstat -l printing binary group names", groupsBinary, groups, List.of("=1",
-                        "createChildResource(11|@L.\u00ff\u00fegrp|\u00ff\u00fegrp)",
+                        "createChildResource(11|@L.\udcff\udcfegrp|\udcff\udcfegrp)",
                         "createChildResource(11|@L.\u0001\u0002|\u0001\u0002)", "createChildResource(11|@L.nafo0|nafo0)",
                         "createChildResource(12|@L.scid0|scid0)", "createChildResource(12|@L.scid1|scid1)")),
                 Arguments.of("afgstat -l printing a group name that begins with NUL", groupsNul, groups, localChildren),

@@ -107,6 +107,13 @@ class SyslogReaderTest {
         assertEquals("after", read().text);  // the tail of the long one is no message of its own
         logger("--size", "4000", "-p", "user.info", "c".repeat(3000));
         assertEquals(1024, read().text.length());
+        // A cut inside a character: its first bytes arrive as U+DC00 + byte, never as other characters.
+        for (int keep = 1; keep <= 3; keep++) {
+            String text = "d".repeat(1024 - keep) + "\ud83d\ude00";
+            SyslogTestSupport.sendRaw(socket, ("<14>" + text).getBytes(StandardCharsets.UTF_8));
+            String tail = keep == 1 ? "\udcf0" : keep == 2 ? "\udcf0\udc9f" : "\udcf0\udc9f\udc98";
+            assertEquals("d".repeat(1024 - keep) + tail, read().text);
+        }
     }
 
     @Test
@@ -116,7 +123,7 @@ class SyslogReaderTest {
         byte[] nul = {'<', '1', '4', '>', 'a', 0, 'b'};
         SyslogTestSupport.sendRaw(socket, utf8, invalid, nul);
         assertEquals("caf\u00e9 \ud83d\ude00", read().text);
-        assertEquals("x\u00ff\u00c3y", read().text);
+        assertEquals("x\udcff\udcc3y", read().text);  // stray bytes as U+DC00 + byte
         assertEquals("a", read().text);  // the text ends at a NUL byte
     }
 

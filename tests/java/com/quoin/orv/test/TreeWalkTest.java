@@ -19,6 +19,7 @@ import java.util.Set;
 import java.util.TreeMap;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -92,6 +93,28 @@ class TreeWalkTest {
         // Every node of the shape is in the tree, with its private controllers.
         assertTrue(counts.get(5) >= 4, counts.toString());
         assertTrue(walk.seen.contains(new Res(5, sim.local)));
+    }
+
+    @Test
+    void namesHoldingStrayBytesAreAnsweredByTheNameAsReported() {
+        // Configuration names with bytes that are no UTF-8 (the generator writes U+DC00 + b as the
+        // byte b): each arrives as its escape surrogate, and every query of the walk, asked by the
+        // name as reported, is answered.
+        String shape = "{\"cluster\": \"c\\udcff\","
+                + " \"nodes\": [\"@local\", \"n\\udce9x\", \"\\udcff\\udcfe\", \"caf\\udcc3\"],"
+                + " \"logical_hosts\": [{\"name\": \"lh\\udc80\", \"nodes\": [\"@local\", \"n\\udce9x\"]}],"
+                + " \"data_services\": [{\"name\": \"oracle\", \"version\": \"1\", \"base\": \"/o\"}],"
+                + " \"instances\": [{\"ds\": \"oracle\", \"name\": \"i\\udcf1\", \"lh\": \"lh\\udc80\"}]}";
+        NetSim.shape(shape).use();
+        ClusterManager manager = new ClusterManager();
+        assertEquals(1, manager.getClusterResource(1));
+        assertEquals("c\udcff", manager.rootName);
+        Walk walk = new Walk();
+        walk.run(new Res(1, manager.rootName));
+        assertEquals(List.of(), walk.problems);
+        for (Res r : List.of(new Res(5, "n\udce9x"), new Res(5, "\udcff\udcfe"), new Res(5, "caf\udcc3"),
+                new Res(6, "lh\udc80"), new Res(3, "lh\udc80.ORACLE.i\udcf1")))
+            assertTrue(walk.seen.contains(r), r + " not in " + walk.seen);
     }
 
     static final class Walk {

@@ -198,7 +198,7 @@ class BridgeRulesTest {
     void bytesThatAreNotModifiedUtf8ReachJavaIntact() {
         ORVResource r = res(5, "bytes");
         assertEquals(1, r.queryState());
-        assertEquals("\u00ff\u00feA\uD83D\uDE00", r.stateText);
+        assertEquals("\udcff\udcfeA\uD83D\uDE00", r.stateText);  // stray bytes as their escape surrogates
     }
 
     /** A resource whose callbacks throw after recording themselves. */
