@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "event/syslog_decoder.hpp"
@@ -104,8 +105,34 @@ void BM_decode(benchmark::State &state) {
     orv::event::free_map();
 }
 
+// Decodes as decodeSyslog makes them, the entry used under a reading of the
+// map, on one thread and on several at once over one map of 200 entries:
+// readings share the map, so the events per second of all threads together
+// grow with the threads.
+void BM_decode_threads(benchmark::State &state) {
+    if (state.thread_index() == 0 && !load(maps().make(200, false, ""))) std::abort();
+    for (auto _ : state) {
+        auto parts = orv::event::split_message(kMessage);
+        std::optional<orv::event::Event> event;
+        {
+            orv::event::MapReading map;
+            const SyslogRE *entry = parts ? map.find(parts->id) : nullptr;
+            if (entry != nullptr) event = orv::event::decode(*parts, *entry);
+        }
+        if (!event || event->resource_name != "lh-db") {
+            state.SkipWithError("message not decoded");
+            break;
+        }
+        benchmark::DoNotOptimize(event);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+constexpr int kThreads = 4;
+
 BENCHMARK(BM_find_entry)->Arg(10)->Arg(1000);
 BENCHMARK(BM_decode)->Arg(10)->Arg(1000);
+BENCHMARK(BM_decode_threads)->Threads(1)->Threads(kThreads)->UseRealTime();
 
 // The first of two equal ids wins, in both sizes.
 bool first_entry_wins() {
@@ -135,6 +162,9 @@ int main(int argc, char **argv) {
         double r = reporter.ratio(std::string(name) + "/1000", std::string(name) + "/10");
         if (r >= 0) std::printf("ratio %s, 1,000 entries / 10 entries: %.2f\n", name, r);
     }
+    std::string threaded = "BM_decode_threads/real_time/threads:";
+    double speedup = reporter.rate_ratio(threaded + std::to_string(kThreads), threaded + "1");
+    if (speedup >= 0) std::printf("ratio decodes per second, %d threads / 1 thread: %.2f\n", kThreads, speedup);
     benchmark::Shutdown();
     return 0;
 }

@@ -30,7 +30,15 @@ ORVADM_API extern SyslogRE *tSyslogRE[ORVADM_SYSLOG_RE_SLOTS];
 ORVADM_API extern int nSyslogRECount;
 
 /* The first entry of table (slots 0 to nSyslogRECount - 1, empty slots
- * passed over) whose sType equals type exactly, or null. */
+ * passed over) whose sType equals type exactly, or null. The table is
+ * searched as it stands: records stored into tSyslogRE or taken out of it
+ * after a load are found or passed over as a scan would. A record's sType
+ * is read when the record is put into its slot: to give a slot another id,
+ * store another record there.
+ *
+ * initSyslogRE and freeSyslogRE wait for every lookup and decode in
+ * progress, and decodes wait for them; a decode while the map is released
+ * finds no entry. */
 ORVADM_API SyslogRE *getRE(SyslogRE *const *table, const char *type);
 
 /* The SCI port ("<switch>.<port>") that the adapter with this instance

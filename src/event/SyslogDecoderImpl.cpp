@@ -10,6 +10,7 @@
 #include "event/syslog_decoder.hpp"
 
 #include <jni.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -148,28 +150,89 @@ MapLine split_map_line(std::string_view line) {
 
 namespace {
 
-// The slot of the first entry of each id in tSyslogRE, so a lookup costs the
-// same in a map of ten entries as in one of a thousand while the earlier of
-// two equal ids still wins. Built as entries are stored; valid while the
-// table holds exactly the indexed_count slots it was built over (the table
-// is exported, so anything else falls back to the scan).
+// Loading and releasing the map are exclusive; lookups and the decodes that
+// use the entry found share the lock (MapReading). A waiting writer goes
+// before new readers: with the default preference for readers, decodes on a
+// few threads that follow each other closely could hold a reload off
+// without end.
+class MapLock {
+public:
+    void lock() { pthread_rwlock_wrlock(&lock_); }
+    void unlock() { pthread_rwlock_unlock(&lock_); }
+    void lock_shared() { pthread_rwlock_rdlock(&lock_); }
+    void unlock_shared() { pthread_rwlock_unlock(&lock_); }
+
+private:
+    pthread_rwlock_t lock_ = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
+};
+constinit MapLock map_lock;
+
+// The slot of the first entry of each id in tSyslogRE, so a lookup costs
+// about the same in a map of ten entries as in one of a thousand while the
+// earlier of two equal ids still wins. The table is exported and C code may
+// store into it, so the index is only a shortcut: it is built over the
+// slots as the loader left them (kept in `indexed`), used only while
+// tSyslogRE holds exactly those slots, and every hit is checked against the
+// table; otherwise the table is scanned as it stands.
 struct IdHash {
     using is_transparent = void;  // look up by string_view without a copy
     std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
 };
 std::unordered_map<std::string, int, IdHash, std::equal_to<>> first_slot;
-int indexed_count = 0;
+std::vector<SyslogRE *> indexed;
+
+int slots_in_use() { return std::clamp(nSyslogRECount, 0, static_cast<int>(ORVADM_SYSLOG_RE_SLOTS)); }
+
+bool same_id(const SyslogRE *e, std::string_view id) { return e != nullptr && e->sType != nullptr && id == e->sType; }
+
+// Builds the index over the table as it stands (map_lock held exclusively).
+// Without memory for it, the index is left empty and lookups scan.
+void rebuild_index() noexcept {
+    int count = slots_in_use();
+    first_slot.clear();
+    indexed.clear();
+    try {
+        for (int i = 0; i < count; ++i)
+            if (tSyslogRE[i] != nullptr && tSyslogRE[i]->sType != nullptr) first_slot.try_emplace(tSyslogRE[i]->sType, i);
+        indexed.assign(tSyslogRE, tSyslogRE + count);
+    } catch (const std::bad_alloc &) {
+        first_slot.clear();
+        indexed.clear();
+    }
+}
+
+bool index_holds(SyslogRE *const *table) {
+    std::size_t count = static_cast<std::size_t>(slots_in_use());
+    return table == tSyslogRE && indexed.size() == count &&
+           (count == 0 || std::memcmp(indexed.data(), tSyslogRE, count * sizeof(SyslogRE *)) == 0);
+}
+
+// The first entry of the table for the id (map_lock held, shared or not).
+const SyslogRE *find_in(SyslogRE *const *table, std::string_view id) {
+    int count = slots_in_use();
+    if (index_holds(table)) {
+        auto it = first_slot.find(id);
+        if (it == first_slot.end()) return nullptr;
+        const SyslogRE *e = table[it->second];
+        if (same_id(e, id)) return e;
+        // An entry's id was changed in place: scan.
+    }
+    for (int i = 0; i < count; ++i)
+        if (same_id(table[i], id)) return table[i];
+    return nullptr;
+}
 
 }  // namespace
 
 int load_map(const std::string &path) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "r"));
     if (!f) return -1;
+    std::lock_guard<MapLock> lock(map_lock);
 
     // Entries are collected first and put into the table once the whole file
     // has been read, so a read error leaves the table as it was.
     std::vector<EntryPtr> staged;  // null: a slot whose pattern did not compile
-    int free_slots = ORVADM_SYSLOG_RE_SLOTS - nSyslogRECount;
+    int free_slots = ORVADM_SYSLOG_RE_SLOTS - slots_in_use();
     int dropped = 0;
     LineReader reader(f.get());
     std::string line;
@@ -192,47 +255,31 @@ int load_map(const std::string &path) {
     }
     if (reader.error()) return -1;
 
-    bool index_valid = indexed_count == nSyslogRECount;
-    for (EntryPtr &e : staged) {
-        if (e && index_valid) first_slot.try_emplace(e->sType, nSyslogRECount);
-        tSyslogRE[nSyslogRECount++] = e.release();
-    }
-    if (index_valid) indexed_count = nSyslogRECount;
+    nSyslogRECount = slots_in_use();
+    for (EntryPtr &e : staged) tSyslogRE[nSyslogRECount++] = e.release();
+    rebuild_index();
     if (dropped > 0) orv::message(kMapFull, dropped);
     return 0;
 }
 
 void free_map() {
-    for (int i = 0; i < nSyslogRECount && i < ORVADM_SYSLOG_RE_SLOTS; ++i) {
+    std::lock_guard<MapLock> lock(map_lock);
+    for (int i = 0; i < slots_in_use(); ++i) {
         free_entry(tSyslogRE[i]);
         tSyslogRE[i] = nullptr;
     }
     nSyslogRECount = 0;
     first_slot.clear();
-    indexed_count = 0;
+    indexed.clear();
 }
 
-namespace {
+MapReading::MapReading() { map_lock.lock_shared(); }
 
-const SyslogRE *find_in(SyslogRE *const *table, std::string_view id) {
-    int count = std::min(nSyslogRECount, static_cast<int>(ORVADM_SYSLOG_RE_SLOTS));
-    if (table == tSyslogRE && indexed_count == nSyslogRECount) {
-        auto it = first_slot.find(id);
-        if (it == first_slot.end()) return nullptr;
-        const SyslogRE *e = it->second < count ? table[it->second] : nullptr;
-        if (e != nullptr && e->sType != nullptr && id == e->sType) return e;
-        // The exported table was changed behind the index: scan it.
-    }
-    for (int i = 0; i < count; ++i) {
-        const SyslogRE *e = table[i];
-        if (e != nullptr && e->sType != nullptr && id == e->sType) return e;
-    }
-    return nullptr;
-}
+MapReading::~MapReading() { map_lock.unlock_shared(); }
 
-}  // namespace
+const SyslogRE *MapReading::find(std::string_view id) const { return find_in(tSyslogRE, id); }
 
-const SyslogRE *find_entry(std::string_view id) { return find_in(tSyslogRE, id); }
+const SyslogRE *find_entry(std::string_view id) { return MapReading().find(id); }
 
 // ---------------------------------------------------------------------------
 // Decoder
@@ -546,7 +593,7 @@ struct EventMethods {
 
 // Calls a String setter; false when the string could not be made or the
 // setter left an exception pending.
-bool call_string(JNIEnv *env, jobject obj, jmethodID m, std::string_view value) {
+bool call_string(JNIEnv *env, jobject obj, jmethodID m, const std::string &value) {
     orv::jni::Local<jstring> s(env, orv::event::new_string(env, value));
     if (!s) return false;
     env->CallVoidMethod(obj, m, s.get());
@@ -559,18 +606,25 @@ jint decode_syslog(JNIEnv *env, jstring jtext, jobject event) {
     if (!orv::jni::string_bytes(env, jtext, text)) return -1;
     std::optional<orv::event::MessageParts> parts = orv::event::split_message(text);
     if (!parts) return -1;
-    const SyslogRE *entry = orv::event::find_entry(parts->id);
-    if (entry == nullptr) return -1;
 
     EventMethods m;
+    bool have_setters;
     {
         orv::jni::Local<jclass> cls(env, env->GetObjectClass(event));
-        if (!m.find(env, cls.get())) {
+        have_setters = m.find(env, cls.get());
+    }
+    std::optional<orv::event::Event> ev;
+    {
+        // The entry is used only while the map cannot be released.
+        orv::event::MapReading map;
+        const SyslogRE *entry = map.find(parts->id);
+        if (entry == nullptr) return -1;
+        if (!have_setters) {
             orv::message("%s", kNoMethod);
             return -1;
         }
+        ev = orv::event::decode(*parts, *entry);
     }
-    std::optional<orv::event::Event> ev = orv::event::decode(*parts, *entry);
     if (!ev) return -1;
 
     if (!call_string(env, event, m.resource_type, ev->resource_type)) return -1;
@@ -592,6 +646,7 @@ extern "C" {
 
 SyslogRE *getRE(SyslogRE *const *table, const char *type) {
     if (table == nullptr || type == nullptr) return nullptr;
+    orv::event::MapReading reading;
     return const_cast<SyslogRE *>(orv::event::find_in(table, type));
 }
 

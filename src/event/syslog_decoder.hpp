@@ -46,8 +46,25 @@ int load_map(const std::string &path);
 // Releases every entry; the table is empty afterwards (freeSyslogRE).
 void free_map();
 
-// The first entry for the id (getRE over tSyslogRE), compared byte for
-// byte, so an id holding a NUL matches no entry.
+// A reading of the event map: while one lives, the map is neither loaded
+// nor released, so an entry found through it stays valid. Readings on
+// several threads go on together; load_map and free_map wait until no
+// reading is left, and readings begun meanwhile wait for them (so a steady
+// stream of decodes never holds a reload off). Not to be nested on one
+// thread.
+class MapReading {
+public:
+    MapReading();
+    ~MapReading();
+    MapReading(const MapReading &) = delete;
+    MapReading &operator=(const MapReading &) = delete;
+    // The first entry for the id (getRE over tSyslogRE), compared byte for
+    // byte, so an id holding a NUL matches no entry.
+    const SyslogRE *find(std::string_view id) const;
+};
+
+// MapReading().find(id): the entry stays valid until the next load or
+// release, for callers on a thread of their own.
 const SyslogRE *find_entry(std::string_view id);
 
 // ---------------------------------------------------------------------------

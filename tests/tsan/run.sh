@@ -3,7 +3,8 @@
 # multi-threaded unit tests, then the concurrent query load
 # (tests/tsan/tsan_load.cpp) on a generated cluster. Fails when an answer
 # under load differs from its single-threaded answer or when
-# ThreadSanitizer reports anything.
+# ThreadSanitizer reports anything. Then decodes on several threads against
+# loads and releases of the event map (a unit test of its own).
 #
 # Environment: ORVADM_TSAN_BUILD_DIR (default ./build-tsan), TSAN_THREADS
 # (32), TSAN_PASSES (3), TSAN_SECONDS (10).
@@ -33,3 +34,7 @@ python3 "$here/sim/gencluster.py" --root "$root" --nodes 3 --pdbapps 9 \
 ORVADM_ROOT=$root PATH=$root/sim/bin:$PATH \
   TSAN_OPTIONS="exitcode=66 halt_on_error=0 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   "$build/tsan_load" "${TSAN_THREADS:-32}" "${TSAN_PASSES:-3}" "${TSAN_SECONDS:-10}" >/dev/null
+
+# Decodes on several threads while the event map is released and loaded.
+TSAN_OPTIONS="exitcode=66 halt_on_error=0 ${TSAN_OPTIONS:-}" \
+  "$build/orvadm_unit_tests" --gtest_filter='EventMapTest.DecodesDuringReloads*' --gtest_brief=1 >/dev/null

@@ -3,7 +3,11 @@
 // lookups and release.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "event/syslog_decoder.hpp"
@@ -196,6 +200,97 @@ TEST_F(EventMapTest, LongLinesAreCutAndTheirTailIsNoLine) {
     EXPECT_EQ(pattern_of("id.2"), std::string(1023 - 5, 'b'));
     EXPECT_EQ(pattern_of("planted.1"), "<none>");
     EXPECT_EQ(pattern_of("after.1"), "y");
+}
+
+// A record as C code makes one: every field from malloc, no pattern.
+SyslogRE *c_record(const char *type) {
+    auto *e = static_cast<SyslogRE *>(std::calloc(1, sizeof(SyslogRE)));
+    e->sType = strdup(type);
+    e->sRE = strdup("put there by C code");
+    return e;
+}
+
+// Whatever C code does to the exported table after a load, the lookup
+// answers what a scan of the table as it stands answers.
+TEST_F(EventMapTest, LookupAnswersAsTheScanAfterCCodeChangedTheTable) {
+    const char *map = "a\t1\tfirst a\nbad\t1\tx[\nb\t1\tfirst b\na\t1\tsecond a\n";  // slot 1 is empty
+    struct Case {
+        const char *change;
+        void (*apply)();
+        const char *id;
+        const char *pattern;
+    } cases[] = {
+        {"a record added behind the loaded ones", [] { tSyslogRE[nSyslogRECount++] = c_record("new.1"); }, "new.1",
+         "put there by C code"},
+        {"a record of a new id put into an empty slot", [] { tSyslogRE[1] = c_record("new.1"); }, "new.1",
+         "put there by C code"},
+        {"a record put into the empty slot before the first of its id", [] { tSyslogRE[1] = c_record("b.1"); }, "b.1",
+         "put there by C code"},
+        {"the first record of an id moved behind the second",
+         [] { std::swap(tSyslogRE[0], tSyslogRE[3]); }, "a.1", "second a"},
+        {"the first record of an id removed",
+         [] {
+             std::free(tSyslogRE[0]->sType);
+             std::free(tSyslogRE[0]->sRE);
+             std::free(tSyslogRE[0]->pCompiledRE);
+             std::free(tSyslogRE[0]);
+             tSyslogRE[0] = nullptr;
+         },
+         "a.1", "second a"},
+        {"the count lowered", [] { nSyslogRECount = 3; }, "a.1", "first a"},
+        {"the count lowered past the id", [] { nSyslogRECount = 2; }, "b.1", "<none>"},
+        {"an id changed in place", [] { std::strcpy(tSyslogRE[0]->sType, "c.1"); }, "a.1", "second a"},
+    };
+    for (const Case &c : cases) {
+        orv::event::free_map();
+        std::string printed;
+        ASSERT_EQ(load(map, &printed), 0);
+        int count = nSyslogRECount;
+        c.apply();
+        EXPECT_EQ(pattern_of(c.id), c.pattern) << c.change;
+        // The records are the table's again: nothing is lost or freed twice.
+        if (nSyslogRECount < count) nSyslogRECount = count;
+    }
+}
+
+// Decodes on several threads while another loads and releases the map: a
+// decode finds its entry and decodes it whole, or finds none and answers
+// as for a message without an entry. Bounded by count.
+TEST_F(EventMapTest, DecodesDuringReloadsUseWholeEntriesOrNone) {
+    std::string map;
+    for (int i = 0; i < 200; ++i) map += "race\t" + std::to_string(i) + "\tresource ([a-z]+)$0 on ([a-z]+)$1\n";
+    std::string path = tree.write("eventmap.dat", map);
+    ASSERT_EQ(orv::event::load_map(path), 0);
+    constexpr int kReloads = 100;
+    std::atomic<bool> done{false};
+    std::atomic<long> decoded{0}, missed{0}, wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            std::string text = "x: ID[race." + std::to_string(199 - t * 50) + "]: resource lh on node";
+            while (!done.load()) {
+                auto parts = orv::event::split_message(text);
+                orv::event::MapReading reading;
+                const SyslogRE *entry = reading.find(parts->id);
+                if (entry == nullptr) {
+                    ++missed;
+                    continue;
+                }
+                auto ev = orv::event::decode(*parts, *entry);
+                bool ok = ev && ev->resource_name == "lh" && ev->current_master == "node" && entry->sType == parts->id;
+                ++(ok ? decoded : wrong);
+            }
+        });
+    }
+    for (int i = 0; i < kReloads; ++i) {
+        orv::event::free_map();
+        ASSERT_EQ(orv::event::load_map(path), 0);
+    }
+    done = true;
+    for (std::thread &t : readers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(decoded.load(), 0);
+    EXPECT_EQ(nSyslogRECount, 200);
 }
 
 }  // namespace

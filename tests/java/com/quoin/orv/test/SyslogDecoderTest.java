@@ -9,6 +9,9 @@ import com.quoin.orv.admin.server.event.SyslogManager;
 import java.nio.file.Files;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.ConcurrentLinkedQueue;
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicLong;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.AfterEach;
@@ -310,6 +313,51 @@ class SyslogDecoderTest {
             e = new SyslogEvent();
             assertEquals(0, manager.decodeSyslog("ID[plain.1]: r m", e));
             assertEquals("r m", e.resourceName);
+        } finally {
+            cluster.write(MAP_PATH, map);
+        }
+    }
+
+    @Test
+    void decodesDuringReloadsOfTheMapGiveWholeEventsOrNone() throws Exception {
+        // Four threads decode while a fifth releases and loads a map of 200 entries, bounded by
+        // count and time. Each decode gives its whole event or, while the map is released, -1 and
+        // no setter call.
+        StringBuilder big = new StringBuilder();
+        for (int i = 0; i < 200; i++) big.append("race\t").append(i).append("\t").append(WORDS).append('\n');
+        cluster.write(MAP_PATH, big.toString());
+        try {
+            assertEquals(0, manager.freeSyslogRE());
+            assertEquals(0, manager.initSyslogRE());
+            AtomicBoolean done = new AtomicBoolean();
+            AtomicLong decoded = new AtomicLong();
+            ConcurrentLinkedQueue<String> wrong = new ConcurrentLinkedQueue<>();
+            List<Thread> threads = new ArrayList<>();
+            for (int t = 0; t < 4; t++) {
+                int number = 199 - 50 * t;
+                Thread thread = new Thread(() -> {
+                    List<String> whole = event("race", number, "r m a", "r", "m", "a", null);
+                    while (!done.get()) {
+                        SyslogEvent e = new SyslogEvent();
+                        int rc = manager.decodeSyslog("ID[race." + number + "]: r m a", e);
+                        if (rc == 0 && e.calls().equals(whole)) decoded.incrementAndGet();
+                        else if (rc != -1 || !e.calls().isEmpty()) wrong.add(rc + " " + e.calls());
+                    }
+                });
+                threads.add(thread);
+                thread.start();
+            }
+            long end = System.nanoTime() + 5_000_000_000L;
+            int reloads = 0;
+            while (reloads < 300 && System.nanoTime() < end) {
+                assertEquals(0, manager.freeSyslogRE());
+                assertEquals(0, manager.initSyslogRE());
+                reloads++;
+            }
+            done.set(true);
+            for (Thread thread : threads) thread.join();
+            assertEquals(List.of(), List.copyOf(wrong));
+            assertTrue(reloads > 0 && decoded.get() > 0, reloads + " reloads, " + decoded.get() + " events");
         } finally {
             cluster.write(MAP_PATH, map);
         }
