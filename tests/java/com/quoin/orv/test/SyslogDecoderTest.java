@@ -362,4 +362,14 @@ class SyslogDecoderTest {
             cluster.write(MAP_PATH, map);
         }
     }
+
+    @Test
+    void miscBeforeDataServiceTypeWhenBothAreSet() {
+        // A data-service id with $2 and $3: setMisc, then setDataServiceType.
+        SyslogEvent e = new SyslogEvent();
+        assertEquals(0, manager.decodeSyslog("ID[QTRXcluster.ha.Oracle.100]: inst lhost a b", e));
+        assertEquals(List.of("setSyslogResourceType(QTRXcluster.ha.Oracle)", "setSyslogMessageNum(100)",
+                "setDescription(inst lhost a b)", "setResourceName(lhost.ORACLE.inst)", "setCurrentMaster(lhost)",
+                "setMisc(a:b)", "setDataServiceType(ORACLE)"), e.calls());
+    }
 }
