@@ -571,25 +571,15 @@ int port_result(const std::optional<std::string> &port, char **port_name) {
 }
 
 // The eight setters of the event object, all looked up before any is
-// called.
-struct EventMethods {
-    jmethodID resource_name, resource_type, message_num, description, current_master, ds_type, ds_specific, misc;
-
-    bool find(JNIEnv *env, jclass cls) {
-        using orv::event::find_method;
-        constexpr const char *kString = "(Ljava/lang/String;)V";
-        resource_name = find_method(env, cls, "setResourceName", kString);
-        resource_type = find_method(env, cls, "setSyslogResourceType", kString);
-        message_num = find_method(env, cls, "setSyslogMessageNum", "(I)V");
-        description = find_method(env, cls, "setDescription", kString);
-        current_master = find_method(env, cls, "setCurrentMaster", kString);
-        ds_type = find_method(env, cls, "setDataServiceType", kString);
-        ds_specific = find_method(env, cls, "setDataServiceSpecific", kString);
-        misc = find_method(env, cls, "setMisc", kString);
-        return resource_name && resource_type && message_num && description && current_master && ds_type &&
-               ds_specific && misc;
-    }
+// called, once per event class.
+constexpr orv::jni::MethodCache::Method kSetters[] = {
+    {"setResourceName", orv::event::kStringSetter},     {"setSyslogResourceType", orv::event::kStringSetter},
+    {"setSyslogMessageNum", "(I)V"},                    {"setDescription", orv::event::kStringSetter},
+    {"setCurrentMaster", orv::event::kStringSetter},    {"setDataServiceType", orv::event::kStringSetter},
+    {"setDataServiceSpecific", orv::event::kStringSetter}, {"setMisc", orv::event::kStringSetter},
 };
+enum Setter { resource_name, resource_type, message_num, description, current_master, ds_type, ds_specific, misc };
+orv::jni::MethodCache setters(kSetters);
 
 // Calls a String setter; false when the string could not be made or the
 // setter left an exception pending.
@@ -607,11 +597,11 @@ jint decode_syslog(JNIEnv *env, jstring jtext, jobject event) {
     std::optional<orv::event::MessageParts> parts = orv::event::split_message(text);
     if (!parts) return -1;
 
-    EventMethods m;
+    jmethodID m[std::size(kSetters)];
     bool have_setters;
     {
         orv::jni::Local<jclass> cls(env, env->GetObjectClass(event));
-        have_setters = m.find(env, cls.get());
+        have_setters = setters.find(env, cls.get(), m);
     }
     std::optional<orv::event::Event> ev;
     {
@@ -627,14 +617,14 @@ jint decode_syslog(JNIEnv *env, jstring jtext, jobject event) {
     }
     if (!ev) return -1;
 
-    if (!call_string(env, event, m.resource_type, ev->resource_type)) return -1;
-    env->CallVoidMethod(event, m.message_num, static_cast<jint>(ev->message_num));
+    if (!call_string(env, event, m[resource_type], ev->resource_type)) return -1;
+    env->CallVoidMethod(event, m[message_num], static_cast<jint>(ev->message_num));
     if (orv::jni::failed(env)) return -1;
-    if (!call_string(env, event, m.description, ev->description)) return -1;
-    if (!ev->resource_name.empty() && !call_string(env, event, m.resource_name, ev->resource_name)) return -1;
-    if (!ev->current_master.empty() && !call_string(env, event, m.current_master, ev->current_master)) return -1;
-    if (!ev->misc.empty() && !call_string(env, event, m.misc, ev->misc)) return -1;
-    if (ev->ds_type != nullptr && !call_string(env, event, m.ds_type, ev->ds_type)) return -1;
+    if (!call_string(env, event, m[description], ev->description)) return -1;
+    if (!ev->resource_name.empty() && !call_string(env, event, m[resource_name], ev->resource_name)) return -1;
+    if (!ev->current_master.empty() && !call_string(env, event, m[current_master], ev->current_master)) return -1;
+    if (!ev->misc.empty() && !call_string(env, event, m[misc], ev->misc)) return -1;
+    if (ev->ds_type != nullptr && !call_string(env, event, m[ds_type], ev->ds_type)) return -1;
     return 0;
 }
 

@@ -11,6 +11,7 @@
 // never poses as a message of its own.
 #include <jni.h>
 
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -51,6 +52,11 @@ jint open_syslog() {
     return 0;
 }
 
+// The event object's callbacks, looked up once per class.
+constexpr orv::jni::MethodCache::Method kCallbacks[] = {
+    {"setFacility", "(I)V"}, {"setPriority", "(I)V"}, {"setText", orv::event::kStringSetter}};
+orv::jni::MethodCache callbacks(kCallbacks);
+
 jint read_syslog(JNIEnv *env, jobject event) {
     if (event == nullptr) return -1;
     char buffer[orv::logdev::kPriorityMax + orv::logdev::kTextMax];
@@ -60,13 +66,12 @@ jint read_syslog(JNIEnv *env, jobject event) {
     if (m.priority) g_priority = *m.priority;
 
     orv::jni::Local<jclass> cls(env, env->GetObjectClass(event));
-    jmethodID set_facility = orv::event::find_method(env, cls.get(), "setFacility", "(I)V");
-    jmethodID set_priority = orv::event::find_method(env, cls.get(), "setPriority", "(I)V");
-    jmethodID set_text = orv::event::find_method(env, cls.get(), "setText", "(Ljava/lang/String;)V");
-    if (set_facility == nullptr || set_priority == nullptr || set_text == nullptr) {
+    jmethodID ids[std::size(kCallbacks)];
+    if (!callbacks.find(env, cls.get(), ids)) {
         orv::message("%s", kNoMethod);
         return -1;
     }
+    auto [set_facility, set_priority, set_text] = ids;
     orv::jni::Local<jstring> text(env, orv::event::new_string(env, m.text));
     if (!text) return -1;
     env->CallVoidMethod(event, set_facility, orv::logdev::facility_class(g_priority));

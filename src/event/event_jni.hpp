@@ -13,15 +13,9 @@
 
 namespace orv::event {
 
+// The signature of a setter of one String; callbacks are looked up with
+// orv::jni::MethodCache.
 inline constexpr const char *kStringSetter = "(Ljava/lang/String;)V";
-
-// The method, or null with the pending NoSuchMethodError cleared (the
-// caller prints its own message).
-inline jmethodID find_method(JNIEnv *env, jclass cls, const char *name, const char *signature) {
-    jmethodID id = cls != nullptr ? env->GetMethodID(cls, name, signature) : nullptr;
-    if (id == nullptr && env->ExceptionCheck()) env->ExceptionClear();
-    return id;
-}
 
 // A Java string of any bytes (NUL kept, stray bytes as their escape
 // surrogates), or null when the JVM could not make one.

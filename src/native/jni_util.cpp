@@ -1,5 +1,6 @@
 #include "native/jni_util.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -97,10 +98,12 @@ std::string to_modified_utf8(std::string_view text) {
 }
 
 std::string from_java_units(const jchar *units, std::size_t n, bool keep_nul_form) {
-    std::string out;
-    out.reserve(n);
     std::size_t i = 0;
-    for (; i < n && units[i] - 1u < 0x7Fu; ++i) out.push_back(static_cast<char>(units[i]));  // plain ASCII
+    while (i < n && units[i] - 1u < 0x7Fu) ++i;  // plain ASCII: one byte each
+    std::string out(i, '\0');
+    for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<char>(units[k]);
+    if (i == n) return out;
+    out.reserve(n + (n - i) * 2);
     for (; i < n; ++i) {
         unsigned int u = units[i];
         if (u == 0) {
@@ -156,6 +159,41 @@ jmethodID method(JNIEnv *env, jclass cls, const char *module, const char *name, 
         orv::message("ORV:: %s: Error getting %s method.\n", module, name);
     }
     return id;
+}
+
+bool MethodCache::find(JNIEnv *env, jclass cls, jmethodID *ids) {
+    if (cls == nullptr) {
+        for (std::size_t k = 0; k < count_; ++k) ids[k] = nullptr;
+        return false;
+    }
+    std::size_t used = used_.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < used; ++i) {
+        jclass kept = entries_[i].cls.load(std::memory_order_acquire);
+        if (kept != nullptr && env->IsSameObject(kept, cls)) {
+            std::copy(entries_[i].ids, entries_[i].ids + count_, ids);
+            return true;
+        }
+    }
+    bool all = true;
+    for (std::size_t k = 0; k < count_; ++k) {
+        ids[k] = env->GetMethodID(cls, methods_[k].name, methods_[k].signature);
+        if (ids[k] == nullptr) {
+            if (env->ExceptionCheck()) env->ExceptionClear();
+            all = false;
+        }
+    }
+    if (!all) return false;
+    std::lock_guard<std::mutex> lock(adding_);
+    std::size_t n = used_.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < n; ++i)
+        if (env->IsSameObject(entries_[i].cls.load(std::memory_order_relaxed), cls)) return true;  // kept meanwhile
+    if (n == kClasses) return true;  // full: this class is looked up at every call
+    auto global = static_cast<jclass>(env->NewGlobalRef(cls));
+    if (global == nullptr) return true;  // out of memory: not kept
+    std::copy(ids, ids + count_, entries_[n].ids);
+    entries_[n].cls.store(global, std::memory_order_release);
+    used_.store(n + 1, std::memory_order_release);
+    return true;
 }
 
 void report_internal_error(const char *module) { orv::message("ORV:: %s: Internal error.\n", module); }

@@ -5,7 +5,9 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -85,6 +87,49 @@ jstring new_string(JNIEnv *env, const char *text);
 // NoSuchMethodError (failures are reported by the native method's result,
 // never by an exception) and returns null.
 jmethodID method(JNIEnv *env, jclass cls, const char *module, const char *name, const char *signature);
+
+// The method ids of a fixed list of instance methods, looked up once per
+// class: the classes whose every method was found are kept, each under a
+// global reference, so their ids stay valid. A class that lacks a method is
+// looked up again at every call (nothing is kept of it), so whatever the
+// caller prints about a missing method is printed each time, as without the
+// cache. At most kClasses classes are kept for the life of the process;
+// any further class is looked up at every call. Lookups on several threads
+// go on together; adding a class takes a lock.
+class MethodCache {
+public:
+    struct Method {
+        const char *name;
+        const char *signature;
+    };
+    static constexpr std::size_t kMethods = 8;
+    static constexpr std::size_t kClasses = 4;
+
+    // The list must outlive the cache (a static table).
+    template <std::size_t N>
+    explicit MethodCache(const Method (&methods)[N]) : methods_(methods), count_(N) {
+        static_assert(N <= kMethods, "more methods than an entry holds");
+    }
+    MethodCache(const MethodCache &) = delete;
+    MethodCache &operator=(const MethodCache &) = delete;
+
+    // Fills ids[0..count) with the ids of the methods on cls, in list
+    // order; true when every one was found. A missing one is null, with its
+    // NoSuchMethodError cleared. Every method is looked up even after a
+    // missing one.
+    bool find(JNIEnv *env, jclass cls, jmethodID *ids);
+
+private:
+    struct Entry {
+        std::atomic<jclass> cls{nullptr};  // set once its ids are written
+        jmethodID ids[kMethods] = {};
+    };
+    const Method *methods_;
+    std::size_t count_;
+    Entry entries_[kClasses];
+    std::atomic<std::size_t> used_{0};
+    std::mutex adding_;
+};
 
 // True when the last callback left a Java exception pending: the native
 // method then makes no further callbacks and returns 0, leaving the

@@ -280,9 +280,17 @@ class SyslogDecoderTest {
         // Messages that fail before the lookup print nothing of it.
         out = TestEnv.captureStdout(() -> assertEquals(-1, v.decodeSyslog("no id", partial)));
         assertEquals("", out);
-        Object full = v.fullEvent();
-        assertEquals(0, v.decodeSyslog("ID[plain.1]: r m", full));
-        assertEquals(event("plain", 1, "r m", "r", "m", null, null), SyslogTestSupport.Variant.calls(full));
+        // Each class keeps its own setters: the class with every setter decodes, the other is
+        // refused again after it, each time.
+        for (int round = 0; round < 3; round++) {
+            Object full = v.fullEvent();
+            assertEquals(0, v.decodeSyslog("ID[plain.1]: r m", full));
+            assertEquals(event("plain", 1, "r m", "r", "m", null, null), SyslogTestSupport.Variant.calls(full));
+            Object again = v.partialEvent();
+            out = TestEnv.captureStdout(() -> assertEquals(-1, v.decodeSyslog("ID[plain.1]: r m", again)));
+            assertEquals("ORV:: SyslogDecoderImpl: failed to get method id\n", out);
+            assertEquals(List.of(), SyslogTestSupport.Variant.calls(again));
+        }
         assertEquals(0, v.freeSyslogRE());
     }
 
@@ -371,5 +379,32 @@ class SyslogDecoderTest {
         assertEquals(List.of("setSyslogResourceType(QTRXcluster.ha.Oracle)", "setSyslogMessageNum(100)",
                 "setDescription(inst lhost a b)", "setResourceName(lhost.ORACLE.inst)", "setCurrentMaster(lhost)",
                 "setMisc(a:b)", "setDataServiceType(ORACLE)"), e.calls());
+    }
+
+    /** An event class of its own, whose description setter marks the class it ran in. */
+    static SyslogEvent marked(int k) {
+        SyslogEvent[] kinds = {
+            new SyslogEvent() { @Override public void setDescription(String v) { super.setDescription("0:" + v); } },
+            new SyslogEvent() { @Override public void setDescription(String v) { super.setDescription("1:" + v); } },
+            new SyslogEvent() { @Override public void setDescription(String v) { super.setDescription("2:" + v); } },
+            new SyslogEvent() { @Override public void setDescription(String v) { super.setDescription("3:" + v); } },
+            new SyslogEvent() { @Override public void setDescription(String v) { super.setDescription("4:" + v); } },
+            new SyslogEvent() { @Override public void setDescription(String v) { super.setDescription("5:" + v); } },
+        };
+        return kinds[k];
+    }
+
+    @Test
+    void moreEventClassesThanTheCacheHoldsEachGetTheirOwnSetters() {
+        // Seven classes (the reference and six of its own), in turn, twice: each decode calls the
+        // setters of its own class, whether its class was kept or looked up again.
+        for (int round = 0; round < 2; round++) {
+            for (int k = -1; k < 6; k++) {
+                SyslogEvent e = k < 0 ? new SyslogEvent() : marked(k);
+                assertEquals(0, manager.decodeSyslog("ID[plain.1]: r m", e));
+                String description = k < 0 ? "r m" : k + ":r m";
+                assertEquals(event("plain", 1, description, "r", "m", null, null), e.calls(), "class " + k);
+            }
+        }
     }
 }
