@@ -51,7 +51,7 @@ Fn slot(const Table<Fn> &table, jint type) {
 }
 
 // The resource name from Java; a null name is refused with a message
-// (GetStringUTFChars would crash the JVM on it).
+// (reading it would crash the JVM).
 bool have_name(const jni::Utf &name, jint type) {
     if (name) return true;
     orv::message("ORV:: %s: Null resource name for resource type %d.\n", kModule, static_cast<int>(type));

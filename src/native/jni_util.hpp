@@ -1,6 +1,6 @@
-// The JNI mechanisms every native method uses: owned UTF strings, Java
-// strings made safely from any bytes, callback lookup with the library's
-// message, and the check after each callback.
+// The JNI mechanisms every native method uses: the bytes of Java strings,
+// Java strings made safely from any bytes, callback lookup (with the
+// library's message, or once per class), and the check after each callback.
 #pragma once
 
 #include <jni.h>
