@@ -167,9 +167,9 @@ private:
 };
 constinit MapLock map_lock;
 
-// The slot of the first entry of each id in tSyslogRE, so a lookup costs
-// about the same in a map of ten entries as in one of a thousand while the
-// earlier of two equal ids still wins. The table is exported and C code may
+// The slot of the first entry of each id in tSyslogRE, so a lookup in a map
+// of a thousand entries costs a comparison of the slots, not a thousand
+// string comparisons, while the earlier of two equal ids still wins. The table is exported and C code may
 // store into it, so the index is only a shortcut: it is built over the
 // slots as the loader left them (kept in `indexed`), used only while
 // tSyslogRE holds exactly those slots, and every hit is checked against the
