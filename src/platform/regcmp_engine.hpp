@@ -79,6 +79,16 @@ private:
     std::size_t cap_ = 256;
 };
 
+// The entries the backtracker and the simulation keep on a JobStack: an
+// instruction to go on at, with a position; or, marked by the top bit of
+// the pc half, a capture slot to put back to its old value.
+inline std::uint64_t job(std::uint32_t pc, Pos pos) {
+    return (std::uint64_t{pc} << 32) | static_cast<std::uint32_t>(pos);
+}
+inline std::uint64_t restore(std::uint32_t slot, Pos old) {
+    return (std::uint64_t{0x80000000u | slot} << 32) | static_cast<std::uint32_t>(old);
+}
+
 // Does instruction `in` take the byte c?
 inline bool takes(const prog::View &v, const prog::Inst &in, unsigned char c) {
     switch (in.op) {
@@ -132,6 +142,20 @@ inline bool has_needed(const prog::Header &h, Subject subj) {
     if (h.need_len == 1) return std::memchr(subj.s, h.need[0], subj.len) != nullptr;
     return ::memmem(subj.s, subj.len, h.need, h.need_len) != nullptr;
 }
+
+// Where a matcher looks: matches starting at `from` or later (only at
+// `from` when `one_start`), and when `until` is set, only matches that end
+// exactly there (the DFA has already found that end).
+struct Window {
+    std::size_t from = 0;
+    bool one_start = false;
+    std::size_t until = kNone;
+};
+
+// The bit-state backtracker: fills caps (the block's nslots entries) with
+// the first match in the window. Its bitmap takes one bit per join
+// instruction and position of the window, which the caller keeps small.
+bool backtrack(const prog::View &v, Subject subj, const Window &w, Pos *caps);
 
 enum class Found { kNo, kYes, kGaveUp };
 

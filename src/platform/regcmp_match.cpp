@@ -3,11 +3,8 @@
 // first match, in the program's priority order, at the leftmost starting
 // position.
 //
-//  - The bit-state backtracker follows the preferred branch first and keeps
-//    one bit per (instruction, position) it has tried, for the instructions
-//    more than one path leads to. A pair is never tried twice, which bounds
-//    the work by instructions x positions and is also what ends a loop that
-//    has matched the empty text. Used when that bitmap is small.
+//  - The bit-state backtracker (regcmp_backtrack.cpp) tries each
+//    (instruction, position) at most once. Used when its bitmap is small.
 //  - The Pike simulation runs all threads in lockstep over the subject, in
 //    priority order, each thread with its own capture slots; a thread that
 //    reaches an instruction some higher-priority thread already reached at
@@ -33,11 +30,14 @@ namespace orv::re {
 namespace {
 
 using engine::Found;
+using engine::job;
 using engine::JobStack;
 using engine::kNone;
 using engine::Pos;
+using engine::restore;
 using engine::Scratch;
 using engine::Subject;
+using engine::Window;
 using prog::Inst;
 
 // The backtracker runs on the whole subject only while instructions x
@@ -52,15 +52,6 @@ inline constexpr std::size_t kWindowBits = 1024 * 1024;
 // a warm DFA is faster unless the starts to try are few.
 inline constexpr std::size_t kShortSubject = 256;
 
-// Where a matcher looks: matches starting at `from` or later (only at
-// `from` when `one_start`), and when `until` is set, only matches that end
-// exactly there (the DFA has already found that end).
-struct Window {
-    std::size_t from = 0;
-    bool one_start = false;
-    std::size_t until = kNone;
-};
-
 class Matcher {
 public:
     // Only the forward program runs here; anything from rev_start on counts
@@ -70,104 +61,6 @@ public:
     bool fits_whole() const { return n_ * (subj_.len + 1) <= kBitStateBits; }
     bool fits_window(std::size_t from, std::size_t until) const {
         return std::size_t{h_.njoin} * (until - from + 1) <= kWindowBits;
-    }
-
-    // Fills caps (nslots entries) with the first match in the window.
-    bool backtrack(const Window &w, Pos *caps) {
-        const std::size_t limit = w.until == kNone ? subj_.len : w.until;
-        const std::size_t width = limit - w.from + 1;
-        auto *seen = static_cast<std::uint64_t *>(scratch_.get((std::size_t{h_.njoin} * width + 63) / 64 * 8));
-        if (seen == nullptr) return false;
-        // Each (instruction, position) is tried at most once, so this can
-        // only run out on a damaged block.
-        std::size_t budget = 2 * n_ * width + 2 * width + 16;
-        JobStack jobs;
-        const std::size_t nslots = h_.nslots;
-        std::size_t start = w.one_start ? w.from : engine::next_start(h_, subj_, w.from);
-        for (; start != kNone && start <= limit;
-             start = w.one_start ? kNone : engine::next_start(h_, subj_, start + 1)) {
-            for (std::size_t k = 0; k < nslots; ++k) caps[k] = -1;
-            caps[0] = static_cast<Pos>(start);
-            jobs.clear();
-            if (!jobs.push(job(0, static_cast<Pos>(start)))) return false;
-            while (!jobs.empty()) {
-                std::uint64_t j = jobs.pop();
-                std::uint32_t pc = static_cast<std::uint32_t>(j >> 32);
-                std::size_t pos = static_cast<std::uint32_t>(j);
-                if (pc & 0x80000000u) {
-                    caps[pc & 0xffu] = static_cast<Pos>(pos);
-                    continue;
-                }
-                if (!follow(pc, pos, w, limit, width, seen, budget, jobs, caps)) {
-                    if (budget == 0 || failed_) return false;
-                    continue;
-                }
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Follows one path of the backtracker from (pc, pos) until it fails
-    // (false) or matches (true, caps[1] set). Alternatives and capture
-    // slots to restore go on `jobs`.
-    bool follow(std::uint32_t pc, std::size_t pos, const Window &w, std::size_t limit, std::size_t width,
-                std::uint64_t *seen, std::size_t &budget, JobStack &jobs, Pos *caps) {
-        const Inst *const inst = v_.inst;
-        const unsigned char *const s = subj_.s;
-        const std::size_t n = n_, nslots = h_.nslots, from = w.from;
-        for (;;) {
-            if (pc >= n || budget == 0) return false;
-            --budget;
-            const Inst in = inst[pc];
-            if (in.flags & prog::kJoin) {
-                const std::size_t join = in.flags >> 1;
-                if (join >= h_.njoin) return false;
-                std::size_t bit = join * width + (pos - from);
-                std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-                if (seen[bit / 64] & mask) return false;
-                seen[bit / 64] |= mask;
-            }
-            switch (in.op) {
-            case prog::kByte:
-                if (pos >= limit || s[pos] != in.arg) return false;
-                ++pc;
-                ++pos;
-                break;
-            case prog::kAny:
-            case prog::kClass:
-                if (pos >= limit || !engine::takes(v_, in, s[pos])) return false;
-                ++pc;
-                ++pos;
-                break;
-            case prog::kSplit:
-                if (!jobs.push(job(in.y, static_cast<Pos>(pos)))) {
-                    failed_ = true;
-                    return false;
-                }
-                pc = in.x;
-                break;
-            case prog::kSave:
-                if (in.arg >= nslots) return false;
-                if (!jobs.push(restore(in.arg, caps[in.arg]))) {
-                    failed_ = true;
-                    return false;
-                }
-                caps[in.arg] = static_cast<Pos>(pos);
-                ++pc;
-                break;
-            case prog::kEnd:
-                if (pos != subj_.len) return false;
-                ++pc;
-                break;
-            case prog::kMatch:
-                if (w.until != kNone && pos != w.until) return false;
-                caps[1] = static_cast<Pos>(pos);
-                return true;
-            default:
-                return false;
-            }
-        }
     }
 
     bool simulate(const Window &w, Pos *best) {
@@ -244,14 +137,6 @@ public:
     }
 
 private:
-    static std::uint64_t job(std::uint32_t pc, Pos pos) {
-        return (std::uint64_t{pc} << 32) | static_cast<std::uint32_t>(pos);
-    }
-    // A capture slot to put back: marked by the top bit of the pc half.
-    static std::uint64_t restore(std::uint32_t slot, Pos old) {
-        return (std::uint64_t{0x80000000u | slot} << 32) | static_cast<std::uint32_t>(old);
-    }
-
     // One list of threads for one position: the instructions already
     // reached (a sparse set, so clearing is free) and, in priority order,
     // the threads waiting on a byte or at kMatch, each with its slots.
@@ -347,7 +232,7 @@ bool through_dfa(const prog::View &v, Subject subj, Matcher &m, bool want_captur
         return true;
     }
     Window w{start, true, end};
-    return m.fits_window(start, end) ? m.backtrack(w, slots) : m.simulate(w, slots);
+    return m.fits_window(start, end) ? engine::backtrack(v, subj, w, slots) : m.simulate(w, slots);
 }
 
 // Runs the search; on a match fills slots (the block's nslots entries).
@@ -365,13 +250,13 @@ bool run(prog::Engine engine, const prog::View &v, std::string_view subject, boo
         // look for, or ^) and captures are wanted anyway.
         const bool few_starts = v.head->prefix_len > 0 || (v.head->flags & prog::kAnchored) != 0;
         if (m.fits_whole() && (subj.len <= kShortSubject || (want_captures && few_starts))) {
-            return m.backtrack(Window{}, slots);
+            return engine::backtrack(v, subj, Window{}, slots);
         }
         return through_dfa(v, subj, m, want_captures, true, slots);
     }
     switch (engine) {
     case prog::Engine::kBacktrack:
-        return m.backtrack(Window{}, slots);
+        return engine::backtrack(v, subj, Window{}, slots);
     case prog::Engine::kSimulate:
     case prog::Engine::kPrefilter:
         return m.simulate(Window{}, slots);

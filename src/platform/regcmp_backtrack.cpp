@@ -1,0 +1,136 @@
+// The bit-state backtracker. It follows the preferred branch first and
+// keeps one bit per (instruction, position) it has tried, for the
+// instructions more than one path leads to. A pair is never tried twice,
+// which bounds the work by instructions x positions and is also what ends
+// a loop that has matched the empty text. It does not recurse: the paths
+// still to try and the capture slots to put back wait on a JobStack, and
+// its bitmap belongs to the call.
+#include <cstdint>
+
+#include "platform/regcmp_engine.hpp"
+
+namespace orv::re::engine {
+namespace {
+
+using prog::Inst;
+
+class Backtracker {
+public:
+    // Only the forward program runs here; anything from rev_start on counts
+    // as outside the program.
+    Backtracker(const prog::View &v, Subject subj) : v_(v), h_(*v.head), subj_(subj), n_(v.head->rev_start) {}
+
+    bool run(const Window &w, Pos *caps) {
+        const std::size_t limit = w.until == kNone ? subj_.len : w.until;
+        const std::size_t width = limit - w.from + 1;
+        auto *seen = static_cast<std::uint64_t *>(scratch_.get((std::size_t{h_.njoin} * width + 63) / 64 * 8));
+        if (seen == nullptr) return false;
+        // Each (instruction, position) is tried at most once, so this can
+        // only run out on a damaged block.
+        std::size_t budget = 2 * n_ * width + 2 * width + 16;
+        JobStack jobs;
+        const std::size_t nslots = h_.nslots;
+        std::size_t start = w.one_start ? w.from : next_start(h_, subj_, w.from);
+        for (; start != kNone && start <= limit;
+             start = w.one_start ? kNone : next_start(h_, subj_, start + 1)) {
+            for (std::size_t k = 0; k < nslots; ++k) caps[k] = -1;
+            caps[0] = static_cast<Pos>(start);
+            jobs.clear();
+            if (!jobs.push(job(0, static_cast<Pos>(start)))) return false;
+            while (!jobs.empty()) {
+                std::uint64_t j = jobs.pop();
+                std::uint32_t pc = static_cast<std::uint32_t>(j >> 32);
+                std::size_t pos = static_cast<std::uint32_t>(j);
+                if (pc & 0x80000000u) {
+                    caps[pc & 0xffu] = static_cast<Pos>(pos);
+                    continue;
+                }
+                if (!follow(pc, pos, w, limit, width, seen, budget, jobs, caps)) {
+                    if (budget == 0 || failed_) return false;
+                    continue;
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // Follows one path of the backtracker from (pc, pos) until it fails
+    // (false) or matches (true, caps[1] set). Alternatives and capture
+    // slots to restore go on `jobs`.
+    bool follow(std::uint32_t pc, std::size_t pos, const Window &w, std::size_t limit, std::size_t width,
+                std::uint64_t *seen, std::size_t &budget, JobStack &jobs, Pos *caps) {
+        const Inst *const inst = v_.inst;
+        const unsigned char *const s = subj_.s;
+        const std::size_t n = n_, nslots = h_.nslots, from = w.from;
+        for (;;) {
+            if (pc >= n || budget == 0) return false;
+            --budget;
+            const Inst in = inst[pc];
+            if (in.flags & prog::kJoin) {
+                const std::size_t join = in.flags >> 1;
+                if (join >= h_.njoin) return false;
+                std::size_t bit = join * width + (pos - from);
+                std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+                if (seen[bit / 64] & mask) return false;
+                seen[bit / 64] |= mask;
+            }
+            switch (in.op) {
+            case prog::kByte:
+                if (pos >= limit || s[pos] != in.arg) return false;
+                ++pc;
+                ++pos;
+                break;
+            case prog::kAny:
+            case prog::kClass:
+                if (pos >= limit || !takes(v_, in, s[pos])) return false;
+                ++pc;
+                ++pos;
+                break;
+            case prog::kSplit:
+                if (!jobs.push(job(in.y, static_cast<Pos>(pos)))) {
+                    failed_ = true;
+                    return false;
+                }
+                pc = in.x;
+                break;
+            case prog::kSave:
+                if (in.arg >= nslots) return false;
+                if (!jobs.push(restore(in.arg, caps[in.arg]))) {
+                    failed_ = true;
+                    return false;
+                }
+                caps[in.arg] = static_cast<Pos>(pos);
+                ++pc;
+                break;
+            case prog::kEnd:
+                if (pos != subj_.len) return false;
+                ++pc;
+                break;
+            case prog::kMatch:
+                if (w.until != kNone && pos != w.until) return false;
+                caps[1] = static_cast<Pos>(pos);
+                return true;
+            default:
+                return false;
+            }
+        }
+    }
+
+    const prog::View &v_;
+    const prog::Header &h_;
+    Subject subj_;
+    std::size_t n_;
+    Scratch scratch_;
+    bool failed_ = false;  // out of memory
+};
+
+}  // namespace
+
+bool backtrack(const prog::View &v, Subject subj, const Window &w, Pos *caps) {
+    Backtracker b(v, subj);
+    return b.run(w, caps);
+}
+
+}  // namespace orv::re::engine
