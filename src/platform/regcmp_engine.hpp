@@ -157,6 +157,10 @@ struct Window {
 // instruction and position of the window, which the caller keeps small.
 bool backtrack(const prog::View &v, Subject subj, const Window &w, Pos *caps);
 
+// The Pike simulation: the same answer as the backtracker, in memory that
+// does not grow with the subject.
+bool simulate(const prog::View &v, Subject subj, const Window &w, Pos *caps);
+
 enum class Found { kNo, kYes, kGaveUp };
 
 // The forward DFA: whether the subject holds a match and where the match
