@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/regcmp_engine.hpp"
+#include "platform/regcmp_sparse_set.hpp"
 
 namespace orv::re::engine {
 namespace {
@@ -221,9 +222,9 @@ public:
         // entry per instruction and the first)
         const std::size_t stack_at = (3 * n_ * sizeof(std::uint16_t) + 3) & ~std::size_t{3};
         unsigned char *work = cache_.work(stack_at + (n_ + 1) * sizeof(std::uint32_t));
-        sparse_ = reinterpret_cast<std::uint16_t *>(work);
-        dense_ = sparse_ + n_;
-        list_ = dense_ + n_;
+        auto *sparse = reinterpret_cast<std::uint16_t *>(work);
+        seen_.attach(sparse, sparse + n_);
+        list_ = sparse + 2 * n_;
         stack_ = reinterpret_cast<std::uint32_t *>(work + stack_at);
         return true;
     }
@@ -316,14 +317,9 @@ public:
 
 private:
     void begin() {
-        nseen_ = 0;
+        seen_.clear();
         count_ = 0;
         has_match_ = false;
-    }
-    bool seen(std::uint32_t pc) const { return sparse_[pc] < nseen_ && dense_[sparse_[pc]] == pc; }
-    void mark(std::uint32_t pc) {
-        sparse_[pc] = static_cast<std::uint16_t>(nseen_);
-        dense_[nseen_++] = static_cast<std::uint16_t>(pc);
     }
 
     // Appends, in priority order, the instructions that wait for a byte
@@ -334,8 +330,8 @@ private:
         while (top > 0) {
             std::uint32_t pc = stack_[--top];
             for (;;) {
-                if (pc >= n_ || seen(pc)) break;
-                mark(pc);
+                if (pc >= n_ || seen_.contains(pc)) break;
+                seen_.insert(pc);
                 const Inst &in = v_.inst[pc];
                 if (in.op == prog::kSplit) {
                     stack_[top++] = in.y;  // at most one push per marked instruction
@@ -439,10 +435,11 @@ private:
     const std::size_t nbc_;
     const std::uint32_t start_pc_;
     const bool forward_;
-    std::uint16_t *sparse_ = nullptr, *dense_ = nullptr, *list_ = nullptr;
+    SparseSet seen_;  // the instructions the closure has reached
+    std::uint16_t *list_ = nullptr;
     std::uint32_t *stack_ = nullptr;
     bool skip_ = false;
-    std::size_t nseen_ = 0, count_ = 0;
+    std::size_t count_ = 0;
     bool has_match_ = false;
 };
 

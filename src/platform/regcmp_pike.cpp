@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/regcmp_engine.hpp"
+#include "platform/regcmp_sparse_set.hpp"
 
 namespace orv::re::engine {
 namespace {
@@ -31,9 +32,9 @@ public:
         for (int k = 0; k < 2; ++k) {
             unsigned char *base = mem + k * list_bytes;
             lists[k].caps = reinterpret_cast<Pos *>(base);
-            lists[k].sparse = reinterpret_cast<std::uint16_t *>(base + n * nslots * sizeof(Pos));
-            lists[k].dense = lists[k].sparse + n;
-            lists[k].pc = lists[k].dense + n;
+            auto *sparse = reinterpret_cast<std::uint16_t *>(base + n * nslots * sizeof(Pos));
+            lists[k].reached.attach(sparse, sparse + n);
+            lists[k].pc = sparse + 2 * n;
             lists[k].clear();
         }
         Pos *work = reinterpret_cast<Pos *>(mem + 2 * list_bytes);
@@ -95,22 +96,18 @@ public:
 
 private:
     // One list of threads for one position: the instructions already
-    // reached (a sparse set, so clearing is free) and, in priority order,
-    // the threads waiting on a byte or at kMatch, each with its slots.
+    // reached and, in priority order, the threads waiting on a byte or at
+    // kMatch, each with its slots.
     struct List {
-        std::uint16_t *sparse;
-        std::uint16_t *dense;
-        std::size_t nseen;
+        SparseSet reached;
         std::uint16_t *pc;
         Pos *caps;
         std::size_t count;
 
-        bool seen(std::uint32_t p) const { return sparse[p] < nseen && dense[sparse[p]] == p; }
-        void mark(std::uint32_t p) {
-            sparse[p] = static_cast<std::uint16_t>(nseen);
-            dense[nseen++] = static_cast<std::uint16_t>(p);
+        void clear() {
+            reached.clear();
+            count = 0;
         }
-        void clear() { nseen = count = 0; }
     };
 
     // Adds the threads that reach from pc0 at pos, working on `work` (the
@@ -127,8 +124,8 @@ private:
                 continue;
             }
             for (;;) {
-                if (pc >= n_ || l.seen(pc)) break;
-                l.mark(pc);
+                if (pc >= n_ || l.reached.contains(pc)) break;
+                l.reached.insert(pc);
                 const Inst &in = v_.inst[pc];
                 if (in.op == prog::kSplit) {
                     if (!stack.push(job(in.y, 0))) return false;
