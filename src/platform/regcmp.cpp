@@ -1,7 +1,7 @@
 // The pattern compiler: pattern text -> syntax tree -> program (see
-// regcmp_program.hpp), plus the C-style entry points. The syntax tree is
-// only as deep as the groups nest, which the parser bounds, so the recursive
-// walks below have a fixed worst-case depth.
+// regcmp_program.hpp), plus its C-style entry point. The syntax tree is
+// only as deep as the groups nest, which the parser bounds, so the
+// recursive walks below have a fixed worst-case depth.
 #include "platform/regcmp.hpp"
 
 #include <atomic>

@@ -1,5 +1,7 @@
-// What the matchers share: the subject, per-call memory, and where a match
-// may start. Internal to the pattern matcher.
+// What the matchers share: the subject, per-call memory, where a match may
+// start, and the entry of each matcher (regcmp_backtrack.cpp,
+// regcmp_pike.cpp, regcmp_dfa.cpp; regcmp_match.cpp chooses among them).
+// Internal to the pattern matcher.
 #pragma once
 
 #include <cstddef>
