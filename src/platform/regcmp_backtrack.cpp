@@ -14,11 +14,9 @@ namespace {
 
 using prog::Inst;
 
-class Backtracker {
+class Backtracker : ForwardRun {
 public:
-    // Only the forward program runs here; anything from rev_start on counts
-    // as outside the program.
-    Backtracker(const prog::View &v, Subject subj) : v_(v), h_(*v.head), subj_(subj), n_(v.head->rev_start) {}
+    using ForwardRun::ForwardRun;
 
     bool run(const Window &w, Pos *caps) {
         const std::size_t limit = w.until == kNone ? subj_.len : w.until;
@@ -118,11 +116,6 @@ private:
         }
     }
 
-    const prog::View &v_;
-    const prog::Header &h_;
-    Subject subj_;
-    std::size_t n_;
-    Scratch scratch_;
     bool failed_ = false;  // out of memory
 };
 

@@ -154,6 +154,23 @@ struct Window {
     std::size_t until = kNone;
 };
 
+// What the backtracker and the simulation hold for one call: the block,
+// the subject and the call's memory. Only the forward program runs in
+// them; anything from rev_start on counts as outside the program.
+class ForwardRun {
+public:
+    ForwardRun(const prog::View &v, Subject subj) : v_(v), h_(*v.head), subj_(subj), n_(v.head->rev_start) {}
+    ForwardRun(const ForwardRun &) = delete;
+    ForwardRun &operator=(const ForwardRun &) = delete;
+
+protected:
+    const prog::View &v_;
+    const prog::Header &h_;
+    Subject subj_;
+    std::size_t n_;  // instructions of the forward program
+    Scratch scratch_;
+};
+
 // The bit-state backtracker: fills caps (the block's nslots entries) with
 // the first match in the window. Its bitmap takes one bit per join
 // instruction and position of the window, which the caller keeps small.

@@ -15,11 +15,9 @@ namespace {
 
 using prog::Inst;
 
-class Simulation {
+class Simulation : ForwardRun {
 public:
-    // Only the forward program runs here; anything from rev_start on counts
-    // as outside the program.
-    Simulation(const prog::View &v, Subject subj) : v_(v), h_(*v.head), subj_(subj), n_(v.head->rev_start) {}
+    using ForwardRun::ForwardRun;
 
     bool run(const Window &w, Pos *best) {
         const std::size_t n = n_, nslots = h_.nslots;
@@ -151,12 +149,6 @@ private:
         }
         return true;
     }
-
-    const prog::View &v_;
-    const prog::Header &h_;
-    Subject subj_;
-    std::size_t n_;
-    Scratch scratch_;
 };
 
 }  // namespace
