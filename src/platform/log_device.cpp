@@ -1,5 +1,8 @@
 #include "platform/log_device.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -42,6 +45,39 @@ bool clear_path(const sockaddr_un &addr) {
     return ::unlink(addr.sun_path) == 0 || errno == ENOENT;
 }
 
+// The name of the socket's file inside a private directory.
+constexpr const char *kTempName = "s";
+
+// A directory beside a path that only this process can enter (mode 0700,
+// a fresh name from mkdtemp), held open, and removed when done if empty.
+struct PrivateDir {
+    std::string path;
+    int fd = -1;
+
+    bool make(const std::string &beside) {
+        std::size_t slash = beside.rfind('/');
+        std::string pattern = (slash == std::string::npos ? std::string(".") : beside.substr(0, slash)) + "/.orvadm-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return false;
+        path = pattern;
+        fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return fd >= 0;
+    }
+    ~PrivateDir() {
+        if (fd >= 0) ::close(fd);
+        if (!path.empty()) ::rmdir(path.c_str());
+    }
+};
+
+// Renames a file unless the new name exists; where the file system cannot
+// rename that way, a hard link does the same.
+bool move_no_replace(int from_dir, const char *from, int to_dir, const char *to) {
+    if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::linkat(from_dir, from, to_dir, to, 0) != 0) return false;
+    ::unlinkat(from_dir, from, 0);
+    return true;
+}
+
 }  // namespace
 
 std::optional<LogSocket> open(const std::string &path, OpenError *error) {
@@ -53,16 +89,24 @@ std::optional<LogSocket> open(const std::string &path, OpenError *error) {
         *error = OpenError::socket;
         return std::nullopt;
     }
-    sockaddr_un addr;
+    // The socket is bound and given its mode inside a directory only this
+    // process can enter, then moved into place without replacing anything:
+    // no file another user swaps in at path ever has its mode changed.
+    sockaddr_un addr, temp;
+    PrivateDir dir;
     struct stat st;
-    if (!make_address(path, addr) || !clear_path(addr) ||
-        ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 || ::lstat(addr.sun_path, &st) != 0) {
+    bool placed = make_address(path, addr) && clear_path(addr) && dir.make(path) &&
+                  make_address(dir.path + "/" + kTempName, temp) &&
+                  ::bind(fd, reinterpret_cast<const sockaddr *>(&temp), sizeof temp) == 0 &&
+                  ::fchmodat(dir.fd, kTempName, 0666, 0) == 0 &&  // any local program may log
+                  ::fstatat(dir.fd, kTempName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  move_no_replace(dir.fd, kTempName, AT_FDCWD, path.c_str());
+    if (!placed) {
+        if (dir.fd >= 0) ::unlinkat(dir.fd, kTempName, 0);
         ::close(fd);
         *error = OpenError::bind;
         return std::nullopt;
     }
-    // Any local program may log, as with the system's own log device.
-    ::chmod(addr.sun_path, 0666);
     LogSocket s;
     s.fd = fd;
     s.path = path;
@@ -73,10 +117,18 @@ std::optional<LogSocket> open(const std::string &path, OpenError *error) {
 
 void close(LogSocket &socket) {
     if (socket.fd < 0) return;
-    struct stat st;
-    if (::lstat(socket.path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == socket.dev &&
-        st.st_ino == socket.ino)
-        ::unlink(socket.path.c_str());
+    // The file at the path is first moved aside into a private directory,
+    // where nobody else can replace it, and removed there only when it is
+    // the socket's own; anything else is moved back.
+    PrivateDir dir;
+    if (dir.make(socket.path) && ::renameat(AT_FDCWD, socket.path.c_str(), dir.fd, kTempName) == 0) {
+        struct stat st;
+        if (::fstatat(dir.fd, kTempName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode) &&
+            st.st_dev == socket.dev && st.st_ino == socket.ino)
+            ::unlinkat(dir.fd, kTempName, 0);
+        else
+            move_no_replace(dir.fd, kTempName, AT_FDCWD, socket.path.c_str());  // else it stays in dir
+    }
     ::close(socket.fd);
     socket = LogSocket{};
 }

@@ -41,11 +41,12 @@ struct LogSocket {
 // process receives on (a connect to it is refused) is stale and is
 // replaced; a live socket, or any file that is not a socket, is left alone
 // and the open fails. The socket file is made writable by every local user,
-// as a system log device is.
+// as a system log device is, before it appears at path: a file another user
+// puts at path meanwhile is left as it is, and the open fails.
 std::optional<LogSocket> open(const std::string &path, OpenError *error);
 
 // Closes the socket and removes its file, if the file at its path is still
-// the one it made.
+// the one it made (checked where nobody else can replace it).
 void close(LogSocket &socket);
 
 // Receives one datagram into buffer (at most capacity bytes; a longer
