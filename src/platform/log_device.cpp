@@ -115,6 +115,19 @@ std::optional<LogSocket> open(const std::string &path, OpenError *error) {
     return s;
 }
 
+bool owned(const std::string &path) {
+    sockaddr_un addr;
+    if (!make_address(path, addr)) return false;
+    int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    int rc;
+    do {
+        rc = ::connect(probe, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    ::close(probe);
+    return rc == 0;
+}
+
 void close(LogSocket &socket) {
     if (socket.fd < 0) return;
     // The file at the path is first moved aside into a private directory,

@@ -45,6 +45,10 @@ struct LogSocket {
 // puts at path meanwhile is left as it is, and the open fails.
 std::optional<LogSocket> open(const std::string &path, OpenError *error);
 
+// True when a process receives on the socket at path (a link to one
+// included): a datagram sent there would be taken.
+bool owned(const std::string &path);
+
 // Closes the socket and removes its file, if the file at its path is still
 // the one it made (checked where nobody else can replace it).
 void close(LogSocket &socket);

@@ -22,6 +22,13 @@ inline constexpr const char *kEventMap = "/opt/QTRXcluster/orvadm/lib/eventmap.d
 
 // Devices and the temporary directory.
 inline constexpr const char *kLogDevice = "/dev/log";
+// The library's own log socket, for a node whose system logger owns the log
+// device and writes no journal: the logger forwards to it. Used only when
+// its directory exists.
+inline constexpr const char *kOwnLogSocket = "/var/opt/QTRXcluster/orvadm/log";
+// The socket of a running systemd-journald, and its client library.
+inline constexpr const char *kJournalSocket = "/run/systemd/journal/socket";
+inline constexpr const char *kLibsystemd = "libsystemd.so.0";
 inline constexpr const char *kTmpDir = "/tmp";
 
 // Status commands of the cluster framework.

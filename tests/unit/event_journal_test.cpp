@@ -1,0 +1,63 @@
+// From a journal entry's fields to the values of a log message: the
+// priority word and the text a traditional syslog shows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/journal.hpp"
+#include "platform/log_device.hpp"
+
+// Designated initializers name only the fields a case has.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using orv::journal::Fields;
+
+TEST(JournalFields, PriorityWord) {
+    struct Case {
+        Fields fields;
+        int last, word;
+    } cases[] = {
+        {{.facility = "3", .priority = "6"}, 0, 3 * 8 + 6},
+        {{.facility = "0", .priority = "3"}, 30, 3},
+        {{.facility = "23", .priority = "7"}, 0, 23 * 8 + 7},
+        {{.facility = "127", .priority = "0"}, 0, 1016},
+        {{.facility = "1", .priority = "5", .transport = "kernel"}, 0, 5},   // kernel entries are facility 0
+        {{.priority = "4", .transport = "kernel"}, 30, 4},
+        {{}, 30, 30},                                                         // neither: the last word stays
+        {{.transport = "kernel"}, 30, 6},
+        {{.priority = "2"}, 3 * 8 + 6, 3 * 8 + 2},                           // one: the other part from the last
+        {{.facility = "4"}, 3 * 8 + 6, 4 * 8 + 6},
+        {{.facility = "128", .priority = "8"}, 13, 13},                       // out of range: as absent
+        {{.facility = "x", .priority = "-1"}, 13, 13},
+        {{.facility = "", .priority = " 3"}, 13, 13},
+        {{.facility = "00001", .priority = "3"}, 13, 11},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(orv::journal::priority_word(c.fields, c.last), c.word)
+            << c.fields.facility.value_or("-") << " " << c.fields.priority.value_or("-") << " " << c.last;
+}
+
+TEST(JournalFields, Text) {
+    const std::string big(3000, 'm');
+    struct Case {
+        Fields fields;
+        std::string text;
+    } cases[] = {
+        {{.message = "up", .identifier = "vlkd", .syslog_pid = "12", .pid = "99", .comm = "c"}, "vlkd[12]: up"},
+        {{.message = "up", .identifier = "vlkd", .pid = "99"}, "vlkd[99]: up"},
+        {{.message = "up", .identifier = "vlkd"}, "vlkd: up"},
+        {{.message = "up", .pid = "99", .comm = "sh"}, "sh[99]: up"},
+        {{.message = "up", .pid = "99"}, "up"},
+        {{.message = "up"}, "up"},
+        {{.identifier = "vlkd"}, "vlkd: "},
+        {{}, ""},
+        {{.message = std::string_view("be\0fore", 7), .identifier = "k"}, "k: be"},
+        {{.message = big, .identifier = "k"}, "k: " + big.substr(0, orv::logdev::kTextMax - 3)},
+        {{.message = std::string_view("\xff\xfe", 2)}, "\xff\xfe"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(orv::journal::text(c.fields), c.text) << c.text;
+}
+
+}  // namespace
