@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs one group of JVM suites under -Xcheck:jni and fails when the JVM
-# printed any JNI warning. Usage: run_junit.sh real|bridge BUILD_DIR SOURCE_DIR
+# printed any JNI warning. Usage: run_junit.sh real|bridge|journal BUILD_DIR SOURCE_DIR
+# (journal: the suites of the system journal, run inside the namespace of
+# tests/journal/run_in_namespace.sh)
 set -u
 mode=$1 build=$2 source=$3
 classes=$build/java/classes
@@ -10,11 +12,15 @@ junit=/usr/share/java/junit-platform-console-standalone.jar
 case $mode in
   real)
     library=$build/liborvadm.so.1
-    select=(--select-package com.quoin.orv.test --exclude-package com.quoin.orv.test.bridge) ;;
+    select=(--select-package com.quoin.orv.test --exclude-package com.quoin.orv.test.bridge
+            --exclude-package com.quoin.orv.test.journal) ;;
+  journal)
+    library=$build/liborvadm.so.1
+    select=(--select-package com.quoin.orv.test.journal) ;;
   bridge)
     library=$build/liborvadm_testbridge.so
     select=(--select-package com.quoin.orv.test.bridge) ;;
-  *) echo "usage: $0 real|bridge BUILD_DIR SOURCE_DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 real|bridge|journal BUILD_DIR SOURCE_DIR" >&2; exit 2 ;;
 esac
 
 log=$(mktemp)

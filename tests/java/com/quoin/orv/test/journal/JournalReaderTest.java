@@ -1,0 +1,224 @@
+package com.quoin.orv.test.journal;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.quoin.orv.admin.server.event.SyslogEvent;
+import com.quoin.orv.admin.server.event.SyslogManager;
+import com.quoin.orv.test.TestEnv;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import java.util.concurrent.TimeUnit;
+import org.junit.jupiter.api.AfterAll;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+
+/**
+ * openSyslog and readSyslog on a node where systemd-journald runs: a real
+ * journald, started here in the private mount namespace that
+ * tests/journal/run_in_namespace.sh makes (no installation root, /dev/log
+ * the link to journald's socket, as on a node), fed by logger(1), by
+ * logger --journald for native fields and by syslog(3).
+ */
+class JournalReaderTest {
+    private static final Path JOURNAL = Path.of("/run/systemd/journal");
+    private static final Path DEV_LOG = Path.of("/dev/log");
+    private static Process journald;
+    private final SyslogManager manager = new SyslogManager();
+
+    @BeforeAll
+    static void startJournald() throws Exception {
+        assertEquals("1", System.getenv("ORVADM_IN_NAMESPACE"),
+                "the journal suites run only inside tests/journal/run_in_namespace.sh");
+        assertEquals(null, System.getenv("ORVADM_ROOT"));
+        startJournaldProcess();
+    }
+
+    @AfterAll
+    static void stopJournald() throws Exception {
+        if (journald != null) {
+            journald.destroy();
+            journald.waitFor();
+        }
+    }
+
+    private static void startJournaldProcess() throws IOException {
+        journald = new ProcessBuilder("/lib/systemd/systemd-journald").redirectErrorStream(true)
+                .redirectOutput(ProcessBuilder.Redirect.DISCARD).start();
+        // Ready once it takes messages: a marker logged natively is in the journal.
+        String marker = "journald-ready-" + System.nanoTime();
+        while (!Files.exists(JOURNAL.resolve("socket")) || !Files.exists(JOURNAL.resolve("dev-log"))) {
+            assertTrue(journald.isAlive(), "systemd-journald ended");
+            Thread.onSpinWait();
+        }
+        syncLog(marker);
+    }
+
+    private static void restartJournald() throws Exception {
+        journald.destroy();
+        journald.waitFor();
+        Files.deleteIfExists(JOURNAL.resolve("socket"));
+        Files.deleteIfExists(JOURNAL.resolve("dev-log"));
+        startJournaldProcess();
+    }
+
+    /** Logs a line and waits until the journal holds it. */
+    private static void syncLog(String marker) {
+        run(List.of("logger", "-u", DEV_LOG.toString(), "-t", "orvsync", marker), new byte[0]);
+        while (!run(List.of("journalctl", "-q", "-o", "cat", "-t", "orvsync", "-n", "1"), new byte[0]).contains(marker))
+            Thread.onSpinWait();
+    }
+
+    static String run(List<String> command, byte[] input) {
+        try {
+            Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
+            p.getOutputStream().write(input);
+            p.getOutputStream().close();
+            String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+            int rc = p.waitFor();
+            if (rc != 0) throw new IllegalStateException(command + " failed (" + rc + "): " + out);
+            return out;
+        } catch (IOException | InterruptedException e) {
+            throw new IllegalStateException(e);
+        }
+    }
+
+    private static void logger(String... args) {
+        List<String> cmd = new ArrayList<>(List.of("logger", "-u", DEV_LOG.toString()));
+        cmd.addAll(List.of(args));
+        run(cmd, new byte[0]);
+    }
+
+    private static void native_(String fields) {
+        run(List.of("logger", "--journald"), fields.getBytes(StandardCharsets.UTF_8));
+    }
+
+    private SyslogEvent read() {
+        SyslogEvent e = new SyslogEvent();
+        assertEquals(0, manager.readSyslog(e));
+        return e;
+    }
+
+    /** The next event whose text begins with prefix; journald's own entries and markers are passed over. */
+    private SyslogEvent readFrom(String prefix) {
+        for (;;) {
+            SyslogEvent e = read();
+            if (e.text.startsWith(prefix)) return e;
+            assertTrue(e.text.startsWith("systemd-journald[") || e.text.startsWith("orvsync["), e.text);
+        }
+    }
+
+    private static List<String> calls(int facility, int priority, String text) {
+        return List.of("setFacility(" + facility + ")", "setPriority(" + priority + ")", "setText(" + text + ")");
+    }
+
+    @BeforeEach
+    void open() {
+        String out = TestEnv.captureStdout(() -> assertEquals(0, manager.openSyslog()));
+        assertEquals("ORV:: SyslogReaderImpl: reading the system journal\n", out);
+    }
+
+    @Test
+    void everyClassFromEverySender() throws Exception {
+        String[][] cases = {
+            {"user.emerg", "2", "1"}, {"daemon.alert", "2", "1"}, {"auth.crit", "2", "1"},
+            {"mail.err", "2", "2"}, {"news.warning", "2", "3"}, {"local0.notice", "2", "3"},
+            {"daemon.info", "2", "4"}, {"local7.debug", "2", "4"},
+        };
+        for (String[] c : cases) logger("-p", c[0], "-t", "orvtest", "--id=4242", "ID[QTRXcluster.vlk.vlkd.1001]: " + c[0]);
+        for (String[] c : cases)
+            assertEquals(calls(Integer.parseInt(c[1]), Integer.parseInt(c[2]),
+                    "orvtest[4242]: ID[QTRXcluster.vlk.vlkd.1001]: " + c[0]), readFrom("orvtest").calls());
+
+        // Native fields: the kernel facility, and an entry with neither field,
+        // which keeps the last priority word.
+        native_("MESSAGE=kernel side\nSYSLOG_FACILITY=0\nPRIORITY=3\nSYSLOG_IDENTIFIER=orvkern\nSYSLOG_PID=77\n");
+        native_("MESSAGE=no priority\nSYSLOG_IDENTIFIER=orvnone\nSYSLOG_PID=78\n");
+        assertEquals(calls(1, 2, "orvkern[77]: kernel side"), readFrom("orvkern").calls());
+        assertEquals(calls(1, 2, "orvnone[78]: no priority"), readFrom("orvnone").calls());
+
+        // syslog(3), through /dev/log, with the sender's PID.
+        Process p = new ProcessBuilder(Path.of(TestEnv.buildDir(), "orvadm_syslog_send").toString(), "orvsys", "19", "4",
+                "from syslog(3)").redirectErrorStream(true).start();
+        assertEquals(0, p.waitFor());
+        assertEquals(calls(2, 3, "orvsys[" + p.pid() + "]: from syslog(3)"), readFrom("orvsys").calls());
+
+        // 3,000 bytes: the first 1024 of the text.
+        String big = "x".repeat(3000);
+        logger("--size", "4000", "-p", "user.info", "-t", "orvbig", "--id=5", big);
+        String text = readFrom("orvbig").text;
+        assertEquals(("orvbig[5]: " + big).substring(0, 1024), text);
+    }
+
+    @Test
+    void aMessageLoggedBeforeTheOpenIsNotDelivered() {
+        syncLog("before-" + System.nanoTime());  // in the journal before the open
+        logger("-t", "orvbefore", "--id=1", "before");
+        while (!run(List.of("journalctl", "-q", "-o", "cat", "-t", "orvbefore", "-n", "1"), new byte[0]).contains("before"))
+            Thread.onSpinWait();
+        open();
+        logger("-t", "orvafter", "--id=2", "after");
+        assertEquals("orvafter[2]: after", read().text);
+    }
+
+    @Test
+    void aBurstIsDeliveredWholeInOrderOnce() {
+        int n = 10_000;
+        StringBuilder lines = new StringBuilder();
+        for (int i = 1; i <= n; i++) lines.append("burst ").append(i).append('\n');
+        run(List.of("logger", "-u", DEV_LOG.toString(), "-t", "orvburst", "--id=9"),
+                lines.toString().getBytes(StandardCharsets.US_ASCII));
+        for (int i = 1; i <= n; i++) assertEquals("orvburst[9]: burst " + i, readFrom("orvburst").text);
+        logger("-t", "orvend", "--id=1", "end");
+        assertEquals("orvend[1]: end", readFrom("orv").text);  // nothing twice
+    }
+
+    @Test
+    void readingGoesOnAcrossRotationVacuumingAndARestart() throws Exception {
+        logger("-t", "orvrot", "--id=1", "before rotation");
+        assertEquals("orvrot[1]: before rotation", readFrom("orvrot").text);
+        run(List.of("journalctl", "--rotate"), new byte[0]);
+        logger("-t", "orvrot", "--id=2", "after rotation");
+        assertEquals("orvrot[2]: after rotation", readFrom("orvrot").text);
+        run(List.of("journalctl", "--vacuum-files=1"), new byte[0]);
+        logger("-t", "orvrot", "--id=3", "after vacuuming");
+        assertEquals("orvrot[3]: after vacuuming", readFrom("orvrot").text);
+
+        // journald restarts while readSyslog blocks; the next message still arrives.
+        ExecutorService reader = Executors.newSingleThreadExecutor();
+        try {
+            Future<SyslogEvent> next = reader.submit(() -> readFrom("orvrot"));
+            restartJournald();
+            logger("-t", "orvrot", "--id=4", "after the restart");
+            assertEquals("orvrot[4]: after the restart", next.get(120, TimeUnit.SECONDS).text);
+        } finally {
+            reader.shutdownNow();
+        }
+    }
+
+    @Test
+    void noDescriptorPerCallAndNoSocketFileOfTheLibrary() throws Exception {
+        String link = Files.readSymbolicLink(DEV_LOG).toString();
+        logger("-t", "orvfd", "--id=1", "first");
+        readFrom("orvfd");
+        int open = TestEnv.openDescriptors();
+        for (int i = 0; i < 50; i++) logger("-t", "orvfd", "--id=1", "m" + i);
+        for (int i = 0; i < 50; i++) readFrom("orvfd");
+        assertEquals(open, TestEnv.openDescriptors());
+        open();  // a second open replaces the journal, keeps no other
+        assertEquals(open, TestEnv.openDescriptors());
+        assertTrue(Files.isSymbolicLink(DEV_LOG));
+        assertEquals(link, Files.readSymbolicLink(DEV_LOG).toString());
+        try (var files = Files.list(DEV_LOG.getParent())) {
+            assertTrue(files.noneMatch(f -> f.getFileName().toString().startsWith(".orvadm-")));
+        }
+    }
+}
