@@ -13,12 +13,14 @@ import java.nio.file.Path;
 import java.util.List;
 
 /**
- * {@code events [--json] FILE} or {@code events [--json] --socket [--count N]}: loads the
+ * {@code events [--json] FILE} or {@code events [--json] --follow [--count N]}: loads the
  * event map as the event monitor does (initSyslogRE), then decodes log
  * messages (decodeSyslog) and prints each decoded event's fields. From a
- * file (one message per line, "-" for standard input) or from the log
- * device (openSyslog, then readSyslog for each message as it arrives, with
- * its facility and priority classes; --count stops after N messages).
+ * file (one message per line, "-" for standard input) or from the source
+ * the library chooses, as the server's (openSyslog, whose first line names
+ * the system journal or the socket it attached to, then readSyslog for each
+ * message as it arrives, with its facility and priority classes; --count
+ * stops after N messages). --socket is the older name of --follow.
  * With --json, each message and its event is one line of JSON ({@link EventJson}).
  */
 final class EventsCommand implements Subcommand {
@@ -30,7 +32,7 @@ final class EventsCommand implements Subcommand {
 
     @Override
     public String summary() {
-        return "[--json] FILE | --socket [--count N]  decode log messages and print their events";
+        return "[--json] FILE | --follow [--count N]  decode log messages and print their events";
     }
 
     @Override
@@ -40,7 +42,7 @@ final class EventsCommand implements Subcommand {
         long count = Long.MAX_VALUE;
         for (Args words = new Args(args); words.more(); ) {
             String a = words.next();
-            if (a.equals("--socket")) {
+            if (a.equals("--follow") || a.equals("--socket")) {
                 socket = true;
             } else if (a.equals("--json")) {
                 json = true;
@@ -52,8 +54,8 @@ final class EventsCommand implements Subcommand {
                 throw Args.unknown(a);
             }
         }
-        if (socket == (file != null)) throw new BadArguments(socket ? "--socket takes no file" : "needs a FILE or --socket");
-        if (count != Long.MAX_VALUE && !socket) throw new BadArguments("--count goes with --socket");
+        if (socket == (file != null)) throw new BadArguments(socket ? "--follow takes no file" : "needs a FILE or --follow");
+        if (count != Long.MAX_VALUE && !socket) throw new BadArguments("--count goes with --follow");
 
         out.flush();
         if (manager.initSyslogRE() != 0) {
@@ -94,14 +96,14 @@ final class EventsCommand implements Subcommand {
     private int fromSocket(PrintStream out, long count) {
         out.flush();
         if (manager.openSyslog() != 0) {
-            System.err.println("events: the log device cannot be opened");
+            System.err.println("events: no log source can be attached to");
             return 1;
         }
         for (long n = 1; n <= count; n++) {
             SyslogEvent message = new SyslogEvent();
             out.flush();
             if (manager.readSyslog(message) != 0) {
-                System.err.println("events: reading the log device failed");
+                System.err.println("events: reading the log source failed");
                 return 1;
             }
             if (json) {

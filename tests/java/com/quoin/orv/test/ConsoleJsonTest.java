@@ -332,6 +332,9 @@ class ConsoleJsonTest {
         ConsoleProcess.Result run = console.finish();
         assertEquals(0, run.status(), run.both());
         List<String> lines = run.out().lines().toList();
+        // The first line names the source (the old flag --socket still follows it).
+        assertEquals("ORV:: SyslogReaderImpl: reading the log socket " + socket, lines.get(0), run.both());
+        lines = lines.subList(1, lines.size());
         assertEquals(2, lines.size(), run.both());
 
         Map<String, Object> first = object(Json.parse(lines.get(0)));

@@ -90,7 +90,7 @@ class SyslogConsoleTest {
     void eventsReadsTheLogSocket() throws Exception {
         Path socket = cluster.root().resolve("dev/log");
         Files.createDirectories(socket.getParent());
-        Process p = console("events", "--socket", "--count", "2");
+        Process p = console("events", "--follow", "--count", "2");
         // The console binds the socket first; logger needs it to exist.
         while (!Files.exists(socket) && p.isAlive()) Thread.onSpinWait();
         SyslogTestSupport.run(List.of("logger", "-u", socket.toString(), "-p", "daemon.err", "-t", "vlkd",
@@ -98,6 +98,8 @@ class SyslogConsoleTest {
         SyslogTestSupport.sendRaw(socket, "<0>kernel panic".getBytes(StandardCharsets.US_ASCII));
         String out = finish(p, 0);
         List<String> lines = out.lines().toList();
+        assertEquals("ORV:: SyslogReaderImpl: reading the log socket " + socket, lines.get(0));  // the source
+        lines = lines.subList(1, lines.size());
         assertTrue(lines.get(0).startsWith("message 1: facility other, priority error: \""), out);
         assertTrue(lines.get(0).endsWith(" vlkd: ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2\""), out);
         assertEquals(List.of(
@@ -114,12 +116,13 @@ class SyslogConsoleTest {
     void eventsNeedsAMapAndValidArguments() throws Exception {
         SimCluster bare = SimCluster.generate();
         assertEquals("events: the event map cannot be read\n", finish(console(bare.root(), "events", "-"), 1));
-        String usage = "usage: events [--json] FILE | --socket [--count N]\n";
+        String usage = "usage: events [--json] FILE | --follow [--count N]\n";
         for (String[][] c : new String[][][] {
-                {{"events"}, {"needs a FILE or --socket"}},
+                {{"events"}, {"needs a FILE or --follow"}},
                 {{"events", "a", "b"}, {"unexpected argument 'b'"}},
-                {{"events", "--socket", "--count", "x"}, {"--count needs a whole number, not 'x'"}},
-                {{"events", "--socket", "a"}, {"--socket takes no file"}}})
+                {{"events", "--follow", "--count", "x"}, {"--count needs a whole number, not 'x'"}},
+                {{"events", "--follow", "a"}, {"--follow takes no file"}},
+                {{"events", "--socket", "a"}, {"--follow takes no file"}}})  // the older name
             assertEquals("events: " + c[1][0] + "\n" + usage, finish(console(c[0]), 2));
     }
 

@@ -221,4 +221,23 @@ class JournalReaderTest {
             assertTrue(files.noneMatch(f -> f.getFileName().toString().startsWith(".orvadm-")));
         }
     }
+
+    @Test
+    void theConsoleFollowsTheJournalAndSaysSo() throws Exception {
+        Path map = Path.of("/opt/QTRXcluster/orvadm/lib/eventmap.dat");
+        Files.createDirectories(map.getParent());
+        Files.writeString(map, "QTRXcluster.vlk.vlkd\t1001\tadapter ([0-9]+)$0 on (.*)$1\n");
+        Process console = new ProcessBuilder("java", "-Xcheck:jni", "-Dorvadm.library=" + System.getProperty("orvadm.library"),
+                "-cp", Path.of(TestEnv.buildDir(), "java", "classes").toString(), "com.quoin.orv.console.Console",
+                "events", "--follow", "--count", "1").redirectErrorStream(true).start();
+        var out = new java.io.BufferedReader(new java.io.InputStreamReader(console.getInputStream(), StandardCharsets.UTF_8));
+        assertEquals("ORV:: SyslogReaderImpl: reading the system journal", out.readLine());
+        logger("-p", "daemon.err", "-t", "vlkd", "--id=3", "ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2");
+        String rest = new String(console.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(0, console.waitFor(), rest);
+        assertTrue(rest.startsWith("message 1: facility other, priority error: "
+                + "\"vlkd[3]: ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2\"\n"), rest);
+        assertTrue(rest.contains("  current master:    \"node2\"\n"), rest);
+        assertTrue(!rest.contains("WARNING"), rest);
+    }
 }
