@@ -102,7 +102,7 @@ jint open_syslog() {
 // The next message from the open source: its text (in storage or in
 // buffer) and the priority word it leaves. False when reading failed.
 bool next_message(std::string &storage, char *buffer, std::size_t capacity, std::string_view &text) {
-    if (g_journal.journal != nullptr) {
+    if (g_journal.state != nullptr) {
         orv::journal::Fields fields;
         if (!orv::journal::next(g_journal, fields)) return false;
         g_priority = orv::journal::priority_word(fields, g_priority);

@@ -1,64 +1,112 @@
 #include "platform/journal.hpp"
 
-#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
-#include <systemd/sd-journal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "platform/log_device.hpp"
 #include "platform/root.hpp"
 #include "util/paths.hpp"
 
+extern char **environ;
+
 namespace orv::journal {
 
 namespace {
 
-// The functions of sd-journal this reader uses, looked up once in
-// libsystemd. The declarations of its public header give their types.
-struct Api {
-    decltype(&sd_journal_open) open_local;
-    decltype(&sd_journal_open_directory) open_directory;
-    decltype(&sd_journal_close) close;
-    decltype(&sd_journal_set_data_threshold) set_data_threshold;
-    decltype(&sd_journal_seek_tail) seek_tail;
-    decltype(&sd_journal_previous) previous;
-    decltype(&sd_journal_next) next;
-    decltype(&sd_journal_wait) wait;
-    decltype(&sd_journal_get_data) get_data;
-    std::string error;  // why the library could not be loaded; empty when it was
+// The fields journalctl is asked for: those of a log message, and the
+// cursor it always adds.
+constexpr const char *kFields = "MESSAGE,SYSLOG_IDENTIFIER,SYSLOG_PID,_PID,_COMM,SYSLOG_FACILITY,PRIORITY,_TRANSPORT";
+
+// A running journalctl and the entries it has written but not yet read.
+struct State {
+    pid_t pid = -1;
+    int fd = -1;
+    ExportParser parser;
+    std::string cursor;  // of the last entry delivered
+    ExportParser::Entry entry;
 };
 
-template <typename F>
-bool find(void *library, const char *name, F &f, std::string &error) {
-    f = reinterpret_cast<F>(::dlsym(library, name));
-    if (f == nullptr && error.empty()) error = std::string(name) + " missing from " + paths::kLibsystemd;
-    return f != nullptr;
+// Starts journalctl with args, its standard output a pipe; false when it
+// cannot be started.
+bool spawn(State &state, const std::vector<std::string> &args) {
+    int pipefd[2];
+    if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(paths::kJournalctl));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    int rc = ::posix_spawnp(&pid, paths::kJournalctl, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipefd[1]);
+    if (rc != 0) {
+        ::close(pipefd[0]);
+        return false;
+    }
+    state.pid = pid;
+    state.fd = pipefd[0];
+    state.parser = ExportParser{};
+    return true;
 }
 
-const Api &api() {
-    static const Api loaded = [] {
-        Api a{};
-        void *library = ::dlopen(paths::kLibsystemd, RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
-        if (library == nullptr) {
-            const char *e = ::dlerror();
-            a.error = e != nullptr ? e : paths::kLibsystemd;
-            return a;
+void stop(State &state) {
+    if (state.fd >= 0) ::close(state.fd);
+    if (state.pid > 0) {
+        ::kill(state.pid, SIGTERM);
+        while (::waitpid(state.pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        find(library, "sd_journal_open", a.open_local, a.error);
-        find(library, "sd_journal_open_directory", a.open_directory, a.error);
-        find(library, "sd_journal_close", a.close, a.error);
-        find(library, "sd_journal_set_data_threshold", a.set_data_threshold, a.error);
-        find(library, "sd_journal_seek_tail", a.seek_tail, a.error);
-        find(library, "sd_journal_previous", a.previous, a.error);
-        find(library, "sd_journal_next", a.next, a.error);
-        find(library, "sd_journal_wait", a.wait, a.error);
-        find(library, "sd_journal_get_data", a.get_data, a.error);
-        return a;
-    }();
-    return loaded;
+    }
+    state.fd = -1;
+    state.pid = -1;
+}
+
+// The common arguments: export form, the fields, the installation root.
+std::vector<std::string> base_args() {
+    std::vector<std::string> args = {"--quiet", "--output=export", std::string("--output-fields=") + kFields};
+    std::string root = orv::rooted("/");
+    if (root != "/") args.push_back("--root=" + root);
+    return args;
+}
+
+// Reads the next entry into state.entry; false at the end of the output.
+bool read_entry(State &state) {
+    for (;;) {
+        ExportParser::Result r = state.parser.next(state.entry);
+        if (r == ExportParser::Result::entry) return true;
+        if (r == ExportParser::Result::bad) return false;
+        char chunk[65536];
+        ssize_t n = ::read(state.fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        state.parser.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+    }
+}
+
+// Follows the journal after the cursor (from its start when there is none).
+bool follow(State &state) {
+    std::vector<std::string> args = base_args();
+    args.push_back("--follow");
+    if (state.cursor.empty())
+        args.push_back("--no-tail");
+    else
+        args.push_back("--after-cursor=" + state.cursor);
+    return spawn(state, args);
 }
 
 // A decimal field value from 0 to max, or none.
@@ -73,21 +121,55 @@ std::optional<int> number(const std::optional<std::string_view> &value, int max)
     return n;
 }
 
-// The value of a field of the current entry, without its "NAME=" prefix.
-std::optional<std::string_view> field(sd_journal *j, const char *name) {
-    const void *data;
-    std::size_t length;
-    if (api().get_data(j, name, &data, &length) < 0) return std::nullopt;
-    std::size_t prefix = std::strlen(name) + 1;
-    if (length < prefix) return std::nullopt;
-    return std::string_view(static_cast<const char *>(data) + prefix, length - prefix);
+std::optional<std::string_view> value(const State &state, std::string_view name) {
+    auto it = state.entry.find(name);
+    if (it == state.entry.end()) return std::nullopt;
+    return std::string_view(it->second);
 }
 
-// Only the start of a long message is ever used: larger fields need not be
-// decompressed whole.
-constexpr std::size_t kDataThreshold = 2 * logdev::kTextMax;
-
 }  // namespace
+
+void ExportParser::feed(std::string_view bytes) {
+    if (pos_ > 0 && pos_ >= buffer_.size() / 2) {
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+    }
+    buffer_.append(bytes);
+}
+
+ExportParser::Result ExportParser::next(Entry &entry) {
+    // A value longer than this is no log message's: the stream is broken.
+    constexpr std::uint64_t kValueMax = std::uint64_t(1) << 30;
+    entry.clear();
+    std::size_t at = pos_;
+    for (;;) {
+        std::size_t nl = buffer_.find('\n', at);
+        if (nl == std::string::npos) return Result::more;
+        std::string_view line(buffer_.data() + at, nl - at);
+        if (line.empty()) {
+            at = nl + 1;
+            pos_ = at;
+            if (!entry.empty()) return Result::entry;
+            continue;  // blank lines between entries
+        }
+        std::size_t eq = line.find('=');
+        if (eq != std::string_view::npos) {
+            entry.emplace(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+            at = nl + 1;
+            continue;
+        }
+        std::size_t size_at = nl + 1;
+        if (buffer_.size() < size_at + 8) return Result::more;
+        std::uint64_t size = 0;
+        for (int i = 7; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(buffer_[size_at + i]);
+        if (size > kValueMax) return Result::bad;
+        std::size_t data_at = size_at + 8;
+        if (buffer_.size() < data_at + size + 1) return Result::more;
+        if (buffer_[data_at + size] != '\n') return Result::bad;
+        entry.emplace(std::string(line), buffer_.substr(data_at, size));
+        at = data_at + size + 1;
+    }
+}
 
 bool running() {
     struct stat st;
@@ -120,54 +202,59 @@ std::string text(const Fields &fields) {
 
 bool open(Reader &reader, std::string *why) {
     close(reader);
-    const Api &a = api();
-    if (!a.error.empty()) {
-        *why = a.error;
+    auto *state = new State;
+    // The cursor of the last entry now, so that following starts after it.
+    std::vector<std::string> args = base_args();
+    args.push_back("--lines=1");
+    if (!spawn(*state, args)) {
+        *why = std::string("cannot run ") + paths::kJournalctl;
+        delete state;
         return false;
     }
-    sd_journal *j = nullptr;
-    std::string root = orv::rooted("/");
-    int rc = root == "/" ? a.open_local(&j, SD_JOURNAL_LOCAL_ONLY)
-                         : a.open_directory(&j, root.c_str(), SD_JOURNAL_OS_ROOT);
-    if (rc < 0) {
-        *why = std::strerror(-rc);
+    bool any = read_entry(*state);
+    if (any) state->cursor = std::string(value(*state, "__CURSOR").value_or(""));
+    int status = 0;
+    ::close(state->fd);
+    state->fd = -1;
+    while (::waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    state->pid = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || (any && state->cursor.empty()) || !follow(*state)) {
+        *why = std::string(paths::kJournalctl) + " cannot read the journal";
+        delete state;
         return false;
     }
-    a.set_data_threshold(j, kDataThreshold);
-    // At the last entry, so that the next one read is the first new one.
-    if ((rc = a.seek_tail(j)) < 0 || (rc = a.previous(j)) < 0) {
-        a.close(j);
-        *why = std::strerror(-rc);
-        return false;
-    }
-    reader.journal = j;
+    reader.state = state;
     return true;
 }
 
 bool next(Reader &reader, Fields &fields) {
-    sd_journal *j = static_cast<sd_journal *>(reader.journal);
-    if (j == nullptr) return false;
-    const Api &a = api();
-    for (;;) {
-        int rc = a.next(j);
-        if (rc > 0) break;
-        if (rc == 0) rc = a.wait(j, UINT64_MAX);  // new entries, changed files, or a signal
-        if (rc < 0 && rc != -EINTR) return false;
+    auto *state = static_cast<State *>(reader.state);
+    if (state == nullptr) return false;
+    // journalctl ends only when it fails: once, it is started again from the
+    // last entry delivered.
+    if (!read_entry(*state)) {
+        stop(*state);
+        if (!follow(*state) || !read_entry(*state)) return false;
     }
-    fields.message = field(j, "MESSAGE");
-    fields.identifier = field(j, "SYSLOG_IDENTIFIER");
-    fields.syslog_pid = field(j, "SYSLOG_PID");
-    fields.pid = field(j, "_PID");
-    fields.comm = field(j, "_COMM");
-    fields.facility = field(j, "SYSLOG_FACILITY");
-    fields.priority = field(j, "PRIORITY");
-    fields.transport = field(j, "_TRANSPORT");
+    state->cursor = std::string(value(*state, "__CURSOR").value_or(state->cursor));
+    fields.message = value(*state, "MESSAGE");
+    fields.identifier = value(*state, "SYSLOG_IDENTIFIER");
+    fields.syslog_pid = value(*state, "SYSLOG_PID");
+    fields.pid = value(*state, "_PID");
+    fields.comm = value(*state, "_COMM");
+    fields.facility = value(*state, "SYSLOG_FACILITY");
+    fields.priority = value(*state, "PRIORITY");
+    fields.transport = value(*state, "_TRANSPORT");
     return true;
 }
 
 void close(Reader &reader) {
-    if (reader.journal != nullptr) api().close(static_cast<sd_journal *>(reader.journal));
-    reader.journal = nullptr;
+    auto *state = static_cast<State *>(reader.state);
+    if (state == nullptr) return;
+    stop(*state);
+    delete state;
+    reader.state = nullptr;
 }
 
 }  // namespace orv::journal

@@ -1,10 +1,17 @@
 // The system journal as a log source: where systemd-journald runs, it holds
 // every log message of the node, kernel messages included, and hands a
-// reader each new entry in order. The journal is read with sd-journal of
-// libsystemd, loaded when first needed, so that the library still loads on
-// a node without it.
+// reader each new entry in order.
+//
+// The journal is read by journalctl (sd-journal's own client) in its export
+// form, through a pipe. sd-journal maps the journal files into the reader's
+// memory, and journald shortens a file when it archives it: a reader that
+// touches the lost part receives SIGBUS, which journalctl catches and
+// handles, but which would kill the JVM (its signal handlers cannot be
+// chained from a library loaded later).
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,22 +41,42 @@ int priority_word(const Fields &fields, int last);
 // at its first NUL byte and at kTextMax bytes, as a datagram's text is.
 std::string text(const Fields &fields);
 
+// The export form of journalctl: each entry is lines "NAME=value", or, for
+// a value that is not plain text, a line "NAME", the value's length as 64
+// bits little endian, its bytes and a newline; an empty line ends the entry.
+class ExportParser {
+public:
+    enum class Result { entry, more, bad };
+    using Entry = std::map<std::string, std::string, std::less<>>;
+
+    void feed(std::string_view bytes);
+    // The next whole entry (its first value of each name), more when the
+    // bytes fed so far end inside one, bad when they are not the export form.
+    Result next(Entry &entry);
+
+private:
+    std::string buffer_;
+    std::size_t pos_ = 0;
+};
+
 // An open journal positioned after its last entry. Trivial, so it can be
 // module state of a JNI library without a static destructor.
 struct Reader {
-    void *journal = nullptr;
+    void *state = nullptr;
 };
 
 // Opens the local journal (under the installation root, the journal files
 // there) positioned at its tail, so that the first read answers the first
-// entry written after the open. On failure answers false with the reason
-// in why.
+// entry written after the open: the cursor of the last entry is read first,
+// then journalctl follows after it. On failure answers false with the
+// reason in why.
 bool open(Reader &reader, std::string *why);
 
 // Blocks until the next entry and fills fields from it (valid until the next
-// call). Waits on the journal's own notification descriptor, retrying on a
-// signal and when the journal's files change (rotation, vacuuming, a
-// restart of journald). Answers false when the journal cannot be read.
+// call), retrying when a signal interrupts the wait. journalctl goes on
+// across rotation, vacuuming and a restart of journald; should it end, it is
+// started once more after the last entry delivered. Answers false when the
+// journal cannot be read.
 bool next(Reader &reader, Fields &fields);
 
 void close(Reader &reader);

@@ -26,9 +26,9 @@ inline constexpr const char *kLogDevice = "/dev/log";
 // device and writes no journal: the logger forwards to it. Used only when
 // its directory exists.
 inline constexpr const char *kOwnLogSocket = "/var/opt/QTRXcluster/orvadm/log";
-// The socket of a running systemd-journald, and its client library.
+// The socket of a running systemd-journald, and its reader (found on PATH).
 inline constexpr const char *kJournalSocket = "/run/systemd/journal/socket";
-inline constexpr const char *kLibsystemd = "libsystemd.so.0";
+inline constexpr const char *kJournalctl = "journalctl";
 inline constexpr const char *kTmpDir = "/tmp";
 
 // Status commands of the cluster framework.

@@ -2,7 +2,9 @@
 // priority word and the text a traditional syslog shows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/journal.hpp"
 #include "platform/log_device.hpp"
@@ -58,6 +60,55 @@ TEST(JournalFields, Text) {
         {{.message = std::string_view("\xff\xfe", 2)}, "\xff\xfe"},
     };
     for (const Case &c : cases) EXPECT_EQ(orv::journal::text(c.fields), c.text) << c.text;
+}
+
+}  // namespace
+
+namespace {
+
+using orv::journal::ExportParser;
+
+std::string binary(std::string_view name, std::string_view value) {
+    std::string out(name);
+    out += '\n';
+    std::uint64_t n = value.size();
+    for (int i = 0; i < 8; ++i) out += static_cast<char>(n >> (8 * i) & 0xff);
+    out.append(value);
+    out += '\n';
+    return out;
+}
+
+TEST(JournalExport, EntriesFedWholeOrByteByByte) {
+    const std::string stream = "__CURSOR=s=1\nMESSAGE=up\nPRIORITY=3\nMESSAGE=second copy\n\n" +
+                               binary("MESSAGE", std::string("a\nb\0c", 5)) + "_PID=9\n\n\n" +
+                               "MESSAGE=x=y\n\n" + "MESSAGE=cut";
+    const std::vector<ExportParser::Entry> expected = {
+        {{"__CURSOR", "s=1"}, {"MESSAGE", "up"}, {"PRIORITY", "3"}},
+        {{"MESSAGE", std::string("a\nb\0c", 5)}, {"_PID", "9"}},
+        {{"MESSAGE", "x=y"}},
+    };
+    for (std::size_t step : {stream.size(), std::size_t(1), std::size_t(7)}) {
+        ExportParser parser;
+        std::vector<ExportParser::Entry> got;
+        ExportParser::Entry entry;
+        for (std::size_t at = 0; at < stream.size(); at += step) {
+            parser.feed(std::string_view(stream).substr(at, step));
+            ExportParser::Result r;
+            while ((r = parser.next(entry)) == ExportParser::Result::entry) got.push_back(entry);
+            EXPECT_EQ(r, ExportParser::Result::more);
+        }
+        EXPECT_EQ(got, expected) << step;
+    }
+}
+
+TEST(JournalExport, ABrokenStreamIsBad) {
+    for (const std::string &stream : {binary("MESSAGE", "ab").replace(binary("MESSAGE", "ab").size() - 1, 1, "X"),
+                                      std::string("MESSAGE\n\xff\xff\xff\xff\xff\xff\xff\x7f", 16)}) {
+        ExportParser parser;
+        parser.feed(stream);
+        ExportParser::Entry entry;
+        EXPECT_EQ(parser.next(entry), ExportParser::Result::bad);
+    }
 }
 
 }  // namespace

@@ -240,4 +240,23 @@ class JournalReaderTest {
         assertTrue(rest.contains("  current master:    \"node2\"\n"), rest);
         assertTrue(!rest.contains("WARNING"), rest);
     }
+
+    @Test
+    void aJournalThatCannotBeReadFallsBackWithOneLine() throws Exception {
+        String path = System.getenv("PATH");
+        TestEnv.setenv("PATH", "/nonexistent");
+        try {
+            // The next source is the log device, which journald owns here,
+            // and the library's own socket has no directory on this node.
+            String out = TestEnv.captureStdout(() -> assertEquals(-1, manager.openSyslog()));
+            assertEquals("ORV:: SyslogReaderImpl: the system journal cannot be read: cannot run journalctl\n"
+                    + "ORV:: SyslogReaderImpl: failed to open /dev/log\n", out);
+            assertTrue(Files.isSymbolicLink(DEV_LOG));
+        } finally {
+            TestEnv.setenv("PATH", path);
+        }
+        open();
+        logger("-t", "orvback", "--id=1", "back");
+        assertEquals("orvback[1]: back", readFrom("orvback").text);
+    }
 }
