@@ -102,10 +102,8 @@ bool read_entry(State &state) {
 bool follow(State &state) {
     std::vector<std::string> args = base_args();
     args.push_back("--follow");
-    if (state.cursor.empty())
-        args.push_back("--no-tail");
-    else
-        args.push_back("--after-cursor=" + state.cursor);
+    args.push_back("--no-tail");  // every entry after the cursor, not the last ten
+    if (!state.cursor.empty()) args.push_back("--after-cursor=" + state.cursor);
     return spawn(state, args);
 }
 

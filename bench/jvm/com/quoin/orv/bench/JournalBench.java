@@ -85,10 +85,11 @@ public final class JournalBench {
         }
     }
 
-    /** Seconds journalctl -f -o cat, started after the cursor, takes to print up to the marker. */
+    /** Seconds journalctl -f -o cat, started after the cursor, takes to print up to the marker
+     * (--no-tail: every entry after the cursor, not the last ten). */
     private static double journalctl(String cursor, String end) throws IOException {
         long t0 = System.nanoTime();
-        Process p = new ProcessBuilder("journalctl", "-f", "-o", "cat", "--after-cursor=" + cursor)
+        Process p = new ProcessBuilder("journalctl", "-f", "--no-tail", "-o", "cat", "--after-cursor=" + cursor)
                 .redirectError(ProcessBuilder.Redirect.DISCARD).start();
         try (BufferedReader r = new BufferedReader(new InputStreamReader(p.getInputStream(), StandardCharsets.UTF_8))) {
             for (String line; (line = r.readLine()) != null; )

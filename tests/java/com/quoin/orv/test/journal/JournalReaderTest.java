@@ -259,4 +259,20 @@ class JournalReaderTest {
         logger("-t", "orvback", "--id=1", "back");
         assertEquals("orvback[1]: back", readFrom("orvback").text);
     }
+
+    @Test
+    void aReaderThatEndsIsStartedAgainAfterTheLastEntryDelivered() throws Exception {
+        logger("-t", "orvagain", "--id=1", "first");
+        assertEquals("orvagain[1]: first", readFrom("orvagain").text);
+        List<ProcessHandle> readers = ProcessHandle.current().children()
+                .filter(p -> p.info().command().orElse("").endsWith("journalctl")).toList();
+        assertEquals(1, readers.size());
+        readers.get(0).destroyForcibly();
+        readers.get(0).onExit().get();
+        StringBuilder lines = new StringBuilder();
+        for (int i = 1; i <= 30; i++) lines.append("again ").append(i).append('\n');
+        run(List.of("logger", "-u", DEV_LOG.toString(), "-t", "orvagain", "--id=2"),
+                lines.toString().getBytes(StandardCharsets.US_ASCII));
+        for (int i = 1; i <= 30; i++) assertEquals("orvagain[2]: again " + i, readFrom("orvagain").text);
+    }
 }
