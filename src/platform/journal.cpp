@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "platform/log_device.hpp"
@@ -120,9 +119,7 @@ std::optional<int> number(const std::optional<std::string_view> &value, int max)
 }
 
 std::optional<std::string_view> value(const State &state, std::string_view name) {
-    auto it = state.entry.find(name);
-    if (it == state.entry.end()) return std::nullopt;
-    return std::string_view(it->second);
+    return ExportParser::value(state.entry, name);
 }
 
 }  // namespace
@@ -152,7 +149,7 @@ ExportParser::Result ExportParser::next(Entry &entry) {
         }
         std::size_t eq = line.find('=');
         if (eq != std::string_view::npos) {
-            entry.emplace(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+            entry.emplace_back(line.substr(0, eq), line.substr(eq + 1));
             at = nl + 1;
             continue;
         }
@@ -164,9 +161,15 @@ ExportParser::Result ExportParser::next(Entry &entry) {
         std::size_t data_at = size_at + 8;
         if (buffer_.size() < data_at + size + 1) return Result::more;
         if (buffer_[data_at + size] != '\n') return Result::bad;
-        entry.emplace(std::string(line), buffer_.substr(data_at, size));
+        entry.emplace_back(line, std::string_view(buffer_.data() + data_at, size));
         at = data_at + size + 1;
     }
+}
+
+std::optional<std::string_view> ExportParser::value(const Entry &entry, std::string_view name) {
+    for (const auto &[n, v] : entry)
+        if (n == name) return v;
+    return std::nullopt;
 }
 
 bool running() {
@@ -235,7 +238,7 @@ bool next(Reader &reader, Fields &fields) {
         stop(*state);
         if (!follow(*state) || !read_entry(*state)) return false;
     }
-    state->cursor = std::string(value(*state, "__CURSOR").value_or(state->cursor));
+    if (std::optional<std::string_view> cursor = value(*state, "__CURSOR")) state->cursor.assign(*cursor);
     fields.message = value(*state, "MESSAGE");
     fields.identifier = value(*state, "SYSLOG_IDENTIFIER");
     fields.syslog_pid = value(*state, "SYSLOG_PID");

@@ -10,11 +10,11 @@
 // chained from a library loaded later).
 #pragma once
 
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orv::journal {
 
@@ -47,12 +47,16 @@ std::string text(const Fields &fields);
 class ExportParser {
 public:
     enum class Result { entry, more, bad };
-    using Entry = std::map<std::string, std::string, std::less<>>;
+    // An entry's names and values, in its order; they point into the bytes
+    // fed, and hold until the next feed.
+    using Entry = std::vector<std::pair<std::string_view, std::string_view>>;
 
     void feed(std::string_view bytes);
-    // The next whole entry (its first value of each name), more when the
-    // bytes fed so far end inside one, bad when they are not the export form.
+    // The next whole entry, more when the bytes fed so far end inside one,
+    // bad when they are not the export form.
     Result next(Entry &entry);
+    // The first value of name in entry.
+    static std::optional<std::string_view> value(const Entry &entry, std::string_view name);
 
 private:
     std::string buffer_;

@@ -82,23 +82,36 @@ TEST(JournalExport, EntriesFedWholeOrByteByByte) {
     const std::string stream = "__CURSOR=s=1\nMESSAGE=up\nPRIORITY=3\nMESSAGE=second copy\n\n" +
                                binary("MESSAGE", std::string("a\nb\0c", 5)) + "_PID=9\n\n\n" +
                                "MESSAGE=x=y\n\n" + "MESSAGE=cut";
-    const std::vector<ExportParser::Entry> expected = {
-        {{"__CURSOR", "s=1"}, {"MESSAGE", "up"}, {"PRIORITY", "3"}},
+    using Map = std::vector<std::pair<std::string, std::string>>;
+    const std::vector<Map> expected = {
+        {{"__CURSOR", "s=1"}, {"MESSAGE", "up"}, {"PRIORITY", "3"}, {"MESSAGE", "second copy"}},
         {{"MESSAGE", std::string("a\nb\0c", 5)}, {"_PID", "9"}},
         {{"MESSAGE", "x=y"}},
     };
     for (std::size_t step : {stream.size(), std::size_t(1), std::size_t(7)}) {
         ExportParser parser;
-        std::vector<ExportParser::Entry> got;
+        std::vector<Map> got;
         ExportParser::Entry entry;
         for (std::size_t at = 0; at < stream.size(); at += step) {
             parser.feed(std::string_view(stream).substr(at, step));
             ExportParser::Result r;
-            while ((r = parser.next(entry)) == ExportParser::Result::entry) got.push_back(entry);
+            while ((r = parser.next(entry)) == ExportParser::Result::entry)
+                got.push_back(Map(entry.begin(), entry.end()));  // copied before the next feed
             EXPECT_EQ(r, ExportParser::Result::more);
         }
         EXPECT_EQ(got, expected) << step;
+        ASSERT_EQ(got.size(), 3u);
     }
+}
+
+TEST(JournalExport, TheFirstValueOfAName) {
+    ExportParser parser;
+    parser.feed("MESSAGE=one\nMESSAGE=two\nPRIORITY=3\n\n");
+    ExportParser::Entry entry;
+    ASSERT_EQ(parser.next(entry), ExportParser::Result::entry);
+    EXPECT_EQ(ExportParser::value(entry, "MESSAGE"), std::optional<std::string_view>("one"));
+    EXPECT_EQ(ExportParser::value(entry, "PRIORITY"), std::optional<std::string_view>("3"));
+    EXPECT_FALSE(ExportParser::value(entry, "_PID"));
 }
 
 TEST(JournalExport, ABrokenStreamIsBad) {
