@@ -1,12 +1,11 @@
 #include "platform/journal.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -50,8 +49,18 @@ bool spawn(State &state, const std::vector<std::string> &args) {
     argv.push_back(const_cast<char *>(paths::kJournalctl));
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    // No signal of the host process's threads blocked or ignored in the child.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
-    int rc = ::posix_spawnp(&pid, paths::kJournalctl, &actions, nullptr, argv.data(), environ);
+    int rc = ::posix_spawnp(&pid, paths::kJournalctl, &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipefd[1]);
     if (rc != 0) {
@@ -67,7 +76,7 @@ bool spawn(State &state, const std::vector<std::string> &args) {
 void stop(State &state) {
     if (state.fd >= 0) ::close(state.fd);
     if (state.pid > 0) {
-        ::kill(state.pid, SIGTERM);
+        ::kill(state.pid, SIGKILL);  // it only reads
         while (::waitpid(state.pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
