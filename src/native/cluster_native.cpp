@@ -136,11 +136,9 @@ int orvadm_get_cluster_children(int, const char *, orvadm_rsrc_t ***children) tr
 
     std::optional<std::string> nodes = cdb.value(orv::keys::kCmmNodes);
     if (!nodes) return 0;
-    for (int i = 0, n = orv::atoi_clamped(*nodes); i < n; ++i) {
-        // A node number without a host name is passed over.
-        if (std::optional<std::string> host = cdb.value(orv::node_hostname_key(i)); host) {
-            if (!add(ORVADM_TYPE_CNODE, *host)) return 0;
-        }
+    // A node number without a host name is passed over.
+    for (const orv::NodeHost &host : orv::node_hostnames(cdb.get(), orv::atoi_clamped(*nodes))) {
+        if (!add(ORVADM_TYPE_CNODE, host.name)) return 0;
     }
 
     ccd.each("DS_INFO", [&](std::string_view row) {

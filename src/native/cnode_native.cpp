@@ -325,20 +325,13 @@ int orvadm_get_cnode_children(int, const char *name, orvadm_rsrc_t ***children) 
 
     orv::Cdb cdb = orv::Cdb::cluster();
     if (!cdb) return 0;
-    std::optional<std::string> nodes = cdb.value(orv::keys::kNumberNodes);
-    if (!nodes) return 0;
-    std::optional<int> position;
-    for (int i = 0, n = orv::atoi_clamped(*nodes); i < n && !position; ++i) {
-        std::optional<std::string> host = cdb.value(orv::node_hostname_key(i));
-        if (!host) return 0;
-        if (*host == node) position = i;
-    }
-    if (!position) return 0;
+    const int position = GetNodeID(cdb.get(), name);
+    if (position < 0) return 0;
     std::optional<std::string> nets = cdb.value(orv::keys::kNumberNets);
     if (!nets) return 0;
     for (int i = 0, n = orv::atoi_clamped(*nets); i < n; ++i) {
         std::optional<std::string> ifname =
-            cdb.value(orv::node_key(*position, "if", i));
+            cdb.value(orv::node_key(position, "if", i));
         if (!ifname) return 0;
         if (!list.add(ORVADM_TYPE_PRIVATE_NC, node + "." + *ifname, *ifname)) return 0;
     }

@@ -48,18 +48,11 @@ std::optional<int> cmm_nodes(const Cdb &cdb) {
     return atoi_clamped(*value);
 }
 
-std::vector<ConfiguredHost> configured_hosts(const Cdb &cdb, int count) {
-    std::vector<ConfiguredHost> hosts;
-    for (int n = 0; n < count; ++n) {
-        std::optional<std::string> name = cdb.value(node_hostname_key(n));
-        if (name) hosts.push_back({n, std::move(*name)});
-    }
-    return hosts;
-}
+std::vector<NodeHost> configured_hosts(const Cdb &cdb, int count) { return node_hostnames(cdb.get(), count); }
 
 int per_node_children(const Cdb &cdb, int count, int type, std::string_view part, orvadm_rsrc_t ***children) {
     RsrcList list;
-    for (const ConfiguredHost &host : configured_hosts(cdb, count)) {
+    for (const NodeHost &host : configured_hosts(cdb, count)) {
         if (!list.add(type, dotted_name(host.name, part), per_node_label(part, host.name))) return 0;
     }
     return list.hand_over(children, true);

@@ -58,12 +58,9 @@ std::optional<std::string> member_hahost(const std::string &node);
 std::optional<int> cmm_nodes(const Cdb &cdb);
 
 // The host names "cluster.node.<n>.hostname" for n from 0 up to count - 1,
-// in node-number order; a number without the key is passed over.
-struct ConfiguredHost {
-    int id;
-    std::string name;
-};
-std::vector<ConfiguredHost> configured_hosts(const Cdb &cdb, int count);
+// in node-number order; a number without the key is passed over. One pass
+// over the file, whatever the count.
+std::vector<NodeHost> configured_hosts(const Cdb &cdb, int count);
 
 // The children of a cluster-wide resource that has one on each configured
 // node: type, name "<host>.<part>", label "<part> on <host>", in node-number

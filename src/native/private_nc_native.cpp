@@ -20,21 +20,11 @@
 // Node numbers: a host name's position among "cluster.node.%d.hostname".
 // ---------------------------------------------------------------------------
 
-namespace {
-
-}  // namespace
-
 extern "C" int GetNodeID(cdb_handle_t *handle, const char *hostname) try {
     if (hostname == nullptr) return -1;
     std::optional<std::string> count = orv::cdb_value(handle, orv::keys::kNumberNodes);
     if (!count) return -1;
-    int nodes = orv::atoi_clamped(*count);
-    for (int i = 0; i < nodes; ++i) {
-        std::optional<std::string> name = orv::cdb_value(handle, orv::node_hostname_key(i));
-        if (!name) return -1;
-        if (*name == hostname) return i;
-    }
-    return -1;
+    return orv::node_number(orv::node_hostnames(handle, orv::atoi_clamped(*count)), hostname);
 } catch (const std::bad_alloc &) {
     return -1;
 }

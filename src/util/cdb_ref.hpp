@@ -19,6 +19,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "orvadm/cdb.h"
 
@@ -43,6 +44,25 @@ std::string node_hostname_key(int node);
 // and their private host addresses "phost", numbered from 0).
 std::string node_key(int node, std::string_view what);
 std::string node_key(int node, std::string_view what, int index);
+
+// A configured node: its number and its host name.
+struct NodeHost {
+    int id;
+    std::string name;
+};
+
+// The host names "cluster.node.<n>.hostname" for n from 0 up to count - 1,
+// in node-number order, each the value that a lookup of its key answers; a
+// number whose lookup would fail is passed over. The keys are read in one
+// pass over the file (and a lookup for each value that is a reference), so
+// the cost follows the file and not the count: a count of two billion, or
+// one below 1, answers at once with what the file lists.
+std::vector<NodeHost> node_hostnames(cdb_handle_t *handle, int count);
+
+// The number of the node named name among hosts (from node_hostnames): the
+// first of nodes 0, 1, 2, ... with that name, when every node before it has
+// a host name; -1 when a number is missing before it or no node has it.
+int node_number(const std::vector<NodeHost> &hosts, std::string_view name);
 
 // Field n of a configuration database row, counted from 1 as get_ccd_field
 // counts (n <= 1 is field 1); nullopt when the row has fewer than n fields.

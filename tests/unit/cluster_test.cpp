@@ -222,6 +222,9 @@ TEST(ClusterChildren, NodeScanBoundsAndGaps) {
          {local_node(), "node2"}},
         {"cmm.nodes smaller than the nodes", {"--nodes", "3"}, "cmm.nodes: 2", 1, {local_node(), "node1"}},
         {"cmm.nodes larger than the nodes", {"--nodes", "2"}, "cmm.nodes: 5", 1, {local_node(), "node1"}},
+        {"cmm.nodes of two billion", {"--nodes", "3", "--no-hostname", "node1"}, "cmm.nodes: 2000000000", 1,
+         {local_node(), "node2"}},
+        {"cmm.nodes negative", {"--nodes", "2"}, "cmm.nodes: -3", 1, {}},
         {"cmm.nodes not a number", {"--nodes", "2"}, "cmm.nodes: many", 1, {}},
         {"cmm.nodes missing", {"--nodes", "2"}, "", 0, {}},
     };

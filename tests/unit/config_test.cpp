@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libcdb/common/cdb_scan.hpp"
 #include "orvadm/config.h"
 #include "platform/root.hpp"
 #include "temp_tree.hpp"
@@ -316,6 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "alpha", -1},
                     NodeIdCase{"HugeCount", "cluster.number.nodes: 99999999999999\ncluster.node.0.hostname: alpha\n",
                                "alpha", 0},
+                    NodeIdCase{"CountOfTwoBillion",
+                               "cluster.number.nodes: 2000000000\n" + kTwoNodes.substr(kTwoNodes.find('\n') + 1),
+                               "beta", 1},
+                    NodeIdCase{"CountOfTwoBillionNameNotListed",
+                               "cluster.number.nodes: 2000000000\n" + kTwoNodes.substr(kTwoNodes.find('\n') + 1),
+                               "gamma", -1},
                     NodeIdCase{"HugeCountStopsAtTheGap",
                                "cluster.number.nodes: 99999999999999\ncluster.node.0.hostname: alpha\n", "beta", -1},
                     NodeIdCase{"HostNameByReference",
@@ -323,6 +331,130 @@ INSTANTIATE_TEST_SUITE_P(
                     NodeIdCase{"CountByReference", "n: 2\ncluster.number.nodes: ${n}\n" + kTwoNodes.substr(24),
                                "beta", 1}),
     [](const testing::TestParamInfo<NodeIdCase> &info) { return std::string(info.param.name); });
+
+// The node host names read in one pass answer what a lookup of each
+// number's key answers, for every number below the count: the same nodes,
+// in node-number order, gaps passed over. The files hold no number of 40 or
+// more, so a count of two billion answers what a count of 40 does, and one
+// below 1 answers none.
+std::vector<orv::NodeHost> hostnames_by_lookup(const orv::Cdb &cdb, int count) {
+    std::vector<orv::NodeHost> hosts;
+    for (int n = 0; n < count; ++n) {
+        if (std::optional<std::string> name = cdb.value(orv::node_hostname_key(n))) hosts.push_back({n, *name});
+    }
+    return hosts;
+}
+
+// GetNodeID as it counts: every number from 0 up, stopping at a gap.
+int node_id_by_lookup(const orv::Cdb &cdb, int count, const std::string &name) {
+    for (int n = 0; n < count; ++n) {
+        std::optional<std::string> host = cdb.value(orv::node_hostname_key(n));
+        if (!host) return -1;
+        if (*host == name) return n;
+    }
+    return -1;
+}
+
+struct HostnameFile {
+    const char *name;
+    std::string text;
+    std::vector<orv::NodeHost> hosts;  // below 40
+};
+
+class NodeHostnames : public testing::TestWithParam<HostnameFile> {};
+
+TEST_P(NodeHostnames, OnePassAnswersWhatEachLookupAnswers) {
+    TempTree tree;
+    orv::Cdb cdb = orv::Cdb::open(tree.write("cluster.cdb", GetParam().text));
+    ASSERT_TRUE(cdb);
+    auto same = [](const std::vector<orv::NodeHost> &a, const std::vector<orv::NodeHost> &b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto &x, const auto &y) {
+                   return x.id == y.id && x.name == y.name;
+               });
+    };
+    EXPECT_TRUE(same(orv::node_hostnames(cdb.get(), 40), GetParam().hosts));
+    for (int count : {-2000000000, -1, 0, 1, 2, 3, 5, 12, 40}) {
+        EXPECT_TRUE(same(orv::node_hostnames(cdb.get(), count), hostnames_by_lookup(cdb, count))) << count;
+    }
+    EXPECT_TRUE(same(orv::node_hostnames(cdb.get(), 2000000000), GetParam().hosts));
+    EXPECT_TRUE(same(orv::node_hostnames(cdb.get(), INT_MAX), GetParam().hosts));
+    for (const char *name : {"alpha", "beta", "gamma", "delta", "far", "x", ""}) {
+        for (int count : {-1, 0, 2, 3, 40}) {
+            std::vector<orv::NodeHost> hosts = orv::node_hostnames(cdb.get(), count);
+            EXPECT_EQ(orv::node_number(hosts, name), node_id_by_lookup(cdb, count, name)) << name << " " << count;
+        }
+        EXPECT_EQ(orv::node_number(orv::node_hostnames(cdb.get(), 2000000000), name), node_id_by_lookup(cdb, 40, name))
+            << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NodeHostnames,
+    testing::Values(
+        HostnameFile{"InOrder", kTwoNodes, {{0, "alpha"}, {1, "beta"}}},
+        HostnameFile{"OutOfOrderWithAGap",
+                     "cluster.node.7.hostname: far\ncluster.node.2.hostname: gamma\ncluster.node.0.hostname: alpha\n",
+                     {{0, "alpha"}, {2, "gamma"}, {7, "far"}}},
+        HostnameFile{"FirstLineOfAKeyWins",
+                     "cluster.node.1.hostname: beta\ncluster.node.1.hostname: delta\ncluster.node.0.hostname: alpha\n",
+                     {{0, "alpha"}, {1, "beta"}}},
+        HostnameFile{"OnlyTheWrittenFormOfANumber",
+                     "cluster.node.01.hostname: x\ncluster.node.+2.hostname: x\ncluster.node.-1.hostname: x\n"
+                     "cluster.node.3.hostnamex: x\ncluster.node.3.hostname.x: x\nxcluster.node.3.hostname: x\n"
+                     "cluster.node..hostname: x\ncluster.node.99999999999.hostname: x\n"
+                     "cluster.node.2147483647.hostname: x\ncluster.node.0.hostname: alpha\n",
+                     {{0, "alpha"}}},
+        HostnameFile{"BlanksCommentsAndSpacing",
+                     "# cluster.node.0.hostname: x\n\n   cluster.node.0.hostname   :   alpha  \n"
+                     "\tcluster.node.1.hostname\t:beta\n",
+                     {{0, "alpha"}, {1, "beta"}}},
+        HostnameFile{"References",
+                     "cluster.node.0.hostname: ${a}\na: ${b}\nb: alpha\ncluster.node.1.hostname: ${missing}\n"
+                     "cluster.node.2.hostname: ${loop}\nloop: ${loop}\ncluster.node.3.hostname: ${late}\n"
+                     "cluster.node.4.hostname: ${cluster.node.0.hostname}\n",
+                     {{0, "alpha"}, {4, "alpha"}}},
+        HostnameFile{"ALineWithoutAColonEndsEveryLookupBehindIt",
+                     "cluster.node.0.hostname: alpha\ncluster.node.3.hostname: ${late}\ngarbage\n"
+                     "cluster.node.1.hostname: beta\nlate: delta\n",
+                     {{0, "alpha"}}},
+        HostnameFile{"AnOverlongLineEndsEveryLookupBehindIt",
+                     "cluster.node.0.hostname: alpha\nlong: " + std::string(3000, 'v') +
+                         "\ncluster.node.1.hostname: beta\n",
+                     {{0, "alpha"}}},
+        HostnameFile{"ATextAfterANulIsNotRead",
+                     std::string("cluster.node.0.hostname: alpha\0beta\ncluster.node.1.hostname: beta\n", 66),
+                     {{0, "alpha"}, {1, "beta"}}},
+        HostnameFile{"NoHostNames", "cluster.number.nodes: 2000000000\ncmm.nodes: 2000000000\n", {}},
+        HostnameFile{"EmptyFile", "", {}}),
+    [](const testing::TestParamInfo<HostnameFile> &info) { return std::string(info.param.name); });
+
+// The one-pass scan gives every entry in file order, values as written,
+// stops at a line that does not parse, and leaves the position where it was.
+TEST(CdbScan, EntriesInOrderUpToABadLineAndThePositionKept) {
+    TempTree tree;
+    orv::Cdb cdb = orv::Cdb::open(tree.write("cluster.cdb", "k: 1\n# c\na: ${k}\n  b :  two words \nbad line\nk: 2\n"));
+    ASSERT_TRUE(cdb);
+    char *v = nullptr;
+    ASSERT_EQ(cdbmatch(cdb.get(), "k", &v), CDB_OK);
+    std::free(v);
+    std::vector<std::string> seen;
+    EXPECT_EQ(orv::cdb::scan(cdb.get(), [&](std::string_view key, const char *value) {
+                  seen.push_back(std::string(key) + "=" + value);
+                  return true;
+              }),
+              CDB_SYNTAX);
+    EXPECT_EQ(seen, (std::vector<std::string>{"k=1", "a=${k}", "b=two words"}));
+    // The next lookup goes on from the first "k", past the bad line.
+    EXPECT_EQ(cdbnmatch(cdb.get(), "k", &v), CDB_SYNTAX);
+    seen.clear();
+    EXPECT_EQ(orv::cdb::scan(cdb.get(), [&](std::string_view key, const char *) {
+                  seen.emplace_back(key);
+                  return seen.size() < 2;
+              }),
+              CDB_OK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"k", "a"}));
+    EXPECT_EQ(orv::cdb::scan(nullptr, [](std::string_view, const char *) { return true; }), CDB_BADHANDLE);
+}
 
 TEST(NodeIdArguments, NullHandleOrNameGivesMinusOne) {
     TempTree tree;

@@ -34,6 +34,7 @@
 #include <type_traits>
 
 #include "orvadm/cdb.h"
+#include "libcdb/common/cdb_scan.hpp"
 
 namespace {
 
@@ -351,3 +352,31 @@ int cdbread(cdb_handle_t *handle, char **key, char **value) {
 }
 
 }  // extern "C"
+
+namespace orv::cdb {
+
+int scan(cdb_handle_t *handle, const std::function<bool(std::string_view key, const char *value)> &fn) {
+    if (!is_open(handle)) return CDB_BADHANDLE;
+    Reader &r = reader_of(handle);
+    begin(r);
+    const off_t saved = r.pos;
+    r.pos = 0;
+    int rc = CDB_OK;
+    for (;;) {
+        int line = getnextline(r);
+        if (line == CDB_NOMATCH) break;
+        Entry e;
+        if (line != CDB_OK || (line = parse_entry(r, e)) != CDB_OK) {
+            rc = line;
+            break;
+        }
+        if (!fn(e.key, e.value)) break;
+    }
+    r.pos = saved;
+    finish(r);
+    return rc;
+}
+
+bool is_reference(const char *value) { return isreference(value); }
+
+}  // namespace orv::cdb
