@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/cdb_ref.hpp"
+
 namespace orv::cnode {
 
 // ---- Node status command output -------------------------------------------
@@ -18,17 +20,46 @@ namespace orv::cnode {
 // another; any other line beginning "membership" lists up to four member
 // ids after "membership:" and makes it 1 when one of them is the node's id.
 // A 1 is never taken back by a later list; a later unknown line overrides.
+class Membership {
+public:
+    // Reads for the nodes with these ids; any other id is not a member.
+    explicit Membership(std::vector<int> ids);
+    void feed(std::string_view line);
+    // The membership of node id (one of the ids read for), local_node true
+    // for this node.
+    int status(int id, bool local_node) const;
+
+private:
+    std::vector<int> ids_;     // sorted, each once
+    std::vector<bool> listed_; // listed since the last unknown line
+    bool unknown_ = false;     // an unknown line was read
+};
+
+// The same for one node.
 class MembershipScan {
 public:
-    MembershipScan(bool local_node, int node_id) : local_(local_node), id_(node_id) {}
-    void feed(std::string_view line);
-    int status() const { return status_; }
+    MembershipScan(bool local_node, int node_id) : local_(local_node), id_(node_id), membership_({node_id}) {}
+    void feed(std::string_view line) { membership_.feed(line); }
+    int status() const { return membership_.status(id_, local_); }
 
 private:
     bool local_;
     int id_;
-    int status_ = 2;
+    Membership membership_;
 };
+
+// One run of the node status command on this node, read for the nodes with
+// these ids, with this node's name. Nothing when the name cannot be read,
+// or the command is not there or cannot be started.
+struct MembershipReading {
+    std::string local;
+    Membership membership;
+};
+std::optional<MembershipReading> read_membership(std::vector<int> ids);
+
+// The node provider's state code of a membership: 1 member, 2 not a
+// member, 6 unknown.
+int membership_state(int membership);
 
 // The member ids of a membership list line, as "membership: %d %d %d %d"
 // reads them: at most four, stopping at the first text that is no number.
@@ -61,6 +92,21 @@ std::optional<std::string> local_node_name();
 // The node's state code from the node provider (1 member, 2 not a member,
 // 6 unknown), or nothing when the state query fails.
 std::optional<int> state_code(const std::string &node);
+
+// The state codes of the nodes one query asks about, each the code that
+// state_code answers: the configuration is read and the node status command
+// run once, at the first question that needs them, for every node. Nothing
+// outlives the object, which lives for one query.
+class NodeStates {
+public:
+    std::optional<int> state_code(const std::string &node);
+
+private:
+    bool configured_ = false;
+    std::vector<NodeHost> hosts_;  // under cluster.number.nodes; empty when it cannot be read
+    bool read_ = false;
+    std::optional<MembershipReading> reading_;
+};
 
 // The node's HA host address (property 37), or nothing.
 std::optional<std::string> hahost(const std::string &node);

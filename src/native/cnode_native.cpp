@@ -33,6 +33,7 @@ extern "C" int GetLocalNodeName(char *buffer) {
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -104,16 +105,79 @@ std::optional<std::vector<long long>> membership_ids(std::string_view line) {
     return ids;
 }
 
-void MembershipScan::feed(std::string_view line) {
+Membership::Membership(std::vector<int> ids) : ids_(std::move(ids)) {
+    std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+    listed_.assign(ids_.size(), false);
+}
+
+void Membership::feed(std::string_view line) {
     if (line.substr(0, kUnknownMembership.size()) == kUnknownMembership) {
-        status_ = local_ ? 2 : 6;
+        // An unknown line overrides every list before it.
+        unknown_ = true;
+        listed_.assign(ids_.size(), false);
         return;
     }
     std::optional<std::vector<long long>> ids = membership_ids(line);
     if (!ids) return;
     for (long long id : *ids) {
-        if (id == id_) status_ = 1;
+        auto at = std::lower_bound(ids_.begin(), ids_.end(), id, [](int a, long long b) { return a < b; });
+        if (at != ids_.end() && *at == id) listed_[static_cast<std::size_t>(at - ids_.begin())] = true;
     }
+}
+
+int Membership::status(int id, bool local_node) const {
+    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at != ids_.end() && *at == id && listed_[static_cast<std::size_t>(at - ids_.begin())]) return ORVADM_MEMBER;
+    if (!unknown_) return ORVADM_NOT_MEMBER;
+    return local_node ? ORVADM_NOT_MEMBER : ORVADM_MEMBERSHIP_UNKNOWN;
+}
+
+std::optional<MembershipReading> read_membership(std::vector<int> ids) {
+    std::optional<std::string> local = local_node_name();
+    if (!local) return std::nullopt;
+    std::string command = rooted(paths::kMembview);
+    if (::access(command.c_str(), X_OK) != 0) return std::nullopt;
+    MembershipReading reading{std::move(*local), Membership(std::move(ids))};
+    CommandResult run = run_lines(shell_quote(command), kDefaultLineMax,
+                                  [&reading](std::string_view line) { reading.membership.feed(line); });
+    if (!run.started) return std::nullopt;
+    return reading;
+}
+
+int membership_state(int membership) {
+    switch (membership) {
+        case ORVADM_MEMBER:
+            return ORVADM_STATE_UP;
+        case ORVADM_NOT_MEMBER:
+            return ORVADM_STATE_DOWN;
+        default:
+            return ORVADM_STATE_UNKNOWN;
+    }
+}
+
+std::optional<int> NodeStates::state_code(const std::string &node) {
+    if (!configured_) {
+        configured_ = true;
+        Cdb cdb = Cdb::cluster();
+        std::optional<std::string> count = cdb ? cdb.value(keys::kNumberNodes) : std::nullopt;
+        if (count) hosts_ = node_hostnames(cdb.get(), atoi_clamped(*count));
+    }
+    // The node's number as GetNodeID finds it.
+    int id = node_number(hosts_, node);
+    if (id < 0) return std::nullopt;
+    if (!read_) {
+        read_ = true;
+        // Every number GetNodeID can answer: the numbers before the first gap.
+        std::vector<int> ids;
+        for (const NodeHost &h : hosts_) {
+            if (h.id != static_cast<int>(ids.size())) break;
+            ids.push_back(h.id);
+        }
+        reading_ = read_membership(std::move(ids));
+    }
+    if (!reading_) return std::nullopt;
+    return membership_state(reading_->membership.status(id, reading_->local == node));
 }
 
 std::string_view afg_group_of(std::string_view line) {
@@ -152,11 +216,8 @@ std::optional<std::string> local_node_name() {
 }
 
 std::optional<int> state_code(const std::string &node) {
-    orvadm_state_t *state = nullptr;
-    if (!orvadm_get_cnode_state(ORVADM_TYPE_CNODE, node.c_str(), &state)) return std::nullopt;
-    int code = state->code;
-    orvadm_free_state_struct(&state);
-    return code;
+    NodeStates states;
+    return states.state_code(node);
 }
 
 std::optional<std::string> hahost(const std::string &node) {
@@ -214,16 +275,10 @@ std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
 
 extern "C" int GetNodeStatus(const char *node_name, int node_id, int *status) try {
     if (node_name == nullptr || status == nullptr) return 0;
-    std::optional<std::string> local = orv::cnode::local_node_name();
-    if (!local) return 0;
-    std::string command = orv::rooted(orv::paths::kMembview);
-    if (::access(command.c_str(), X_OK) != 0) return 0;
     // Always run here: the answer is the membership as this node sees it.
-    orv::cnode::MembershipScan scan(*local == node_name, node_id);
-    orv::CommandResult run = orv::run_lines(orv::shell_quote(command), orv::kDefaultLineMax,
-                                            [&scan](std::string_view line) { scan.feed(line); });
-    if (!run.started) return 0;
-    *status = scan.status();
+    std::optional<orv::cnode::MembershipReading> reading = orv::cnode::read_membership({node_id});
+    if (!reading) return 0;
+    *status = reading->membership.status(node_id, reading->local == node_name);
     return 1;
 } catch (const std::bad_alloc &) {
     return 0;
@@ -282,10 +337,10 @@ int orvadm_get_cnode_state(int, const char *name, orvadm_state_t **state) try {
     if (!id) return 0;
     int membership = 0;
     if (!GetNodeStatus(name, *id, &membership)) return 0;
-    switch (membership) {
-        case ORVADM_MEMBER:
+    switch (orv::cnode::membership_state(membership)) {
+        case ORVADM_STATE_UP:
             return orv::make_state(state, ORVADM_STATE_UP, "node is a cluster member");
-        case ORVADM_NOT_MEMBER:
+        case ORVADM_STATE_DOWN:
             return orv::make_state(state, ORVADM_STATE_DOWN, "node is not a cluster member");
         default:
             return orv::make_state(state, ORVADM_STATE_UNKNOWN, "unknown");

@@ -27,8 +27,9 @@ constexpr const char *kStatusUnknown = "SCI port status unknown";
 // report, on each node of the configuration in turn, until one reports a
 // line for the port. This node runs it itself when the command is there;
 // another node only when it is a cluster member, through the remote shell
-// on its HA host address. False when the local name or the configuration
-// cannot be read.
+// on its HA host address; the membership of every node is read once for
+// the whole search. False when the local name or the configuration cannot
+// be read.
 bool port_status(PortId port, bool &up) {
     up = false;
     std::optional<std::string> local = orv::cnode::local_node_name();
@@ -36,6 +37,7 @@ bool port_status(PortId port, bool &up) {
     if (!local || !cdb) return false;
     int count = orv::net::cmm_nodes(cdb).value_or(0);
     bool found = false;
+    orv::cnode::NodeStates states;
     for (const auto &host : orv::net::configured_hosts(cdb, count)) {
         if (found) break;
         std::string line;
@@ -45,7 +47,7 @@ bool port_status(PortId port, bool &up) {
         } else {
             // An empty address names no host to reach: the node is passed
             // over as one that cannot be reached.
-            std::optional<std::string> hahost = orv::net::member_hahost(host.name);
+            std::optional<std::string> hahost = orv::net::member_hahost(states, host.name);
             if (!hahost || hahost->empty()) continue;
             line = orv::sci::link_status_line(*hahost);
         }

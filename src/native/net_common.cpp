@@ -36,8 +36,8 @@ std::string per_node_label(std::string_view part, std::string_view host) {
     return label;
 }
 
-std::optional<std::string> member_hahost(const std::string &node) {
-    std::optional<int> state = cnode::state_code(node);
+std::optional<std::string> member_hahost(cnode::NodeStates &states, const std::string &node) {
+    std::optional<int> state = states.state_code(node);
     if (!state || *state != ORVADM_STATE_UP) return std::nullopt;
     return cnode::hahost(node);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "native/cnode.hpp"
 #include "orvadm/records.h"
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"
@@ -48,10 +49,10 @@ std::string per_node_label(std::string_view part, std::string_view host);
 // ---- Nodes, through the cluster node provider ----------------------------
 
 // The HA host address of a node that is a cluster member (state code 1 of
-// the node provider); nothing for a node that is not, or whose address
+// the node provider, from the states the query reads once); nothing for a node that is not, or whose address
 // cannot be read. Commands for another node go through the remote shell
 // only to an address found this way.
-std::optional<std::string> member_hahost(const std::string &node);
+std::optional<std::string> member_hahost(cnode::NodeStates &states, const std::string &node);
 
 // The node count "cmm.nodes" of the cluster configuration file; nothing
 // when the key is missing.

@@ -61,11 +61,26 @@ TEST(MembershipScan, ReadsTheLinesAsTheStatusCommandWritesThem) {
         {"a number beyond int is no id", {"membership: 4294967297\n"}, false, 1, 2},
         {"digits run into text", {"membership: 1x\n"}, false, 1, 1},
         {"last line without newline", {"membership: 3"}, false, 3, 1},
+        {"list, unknown, list of another", {"membership: 1\n", "membership: unknown\n", "membership: 2\n"}, false, 1, 6},
+        {"list, unknown, list again", {"membership: 1\n", "membership: unknown\n", "membership: 3 1\n"}, false, 1, 1},
     };
     for (const MembershipCase &c : cases) {
         orv::cnode::MembershipScan scan(c.local, c.id);
         for (const std::string &l : c.lines) scan.feed(l);
         EXPECT_EQ(scan.status(), c.want) << c.what;
+        // One reading for several nodes answers for each what a reading
+        // for that node alone answers.
+        const std::vector<int> ids = {4, c.id, 0, 3, 1, 2, c.id};
+        orv::cnode::Membership all(ids);
+        for (const std::string &l : c.lines) all.feed(l);
+        EXPECT_EQ(all.status(c.id, c.local), c.want) << c.what;
+        for (int id : ids) {
+            for (bool local : {false, true}) {
+                orv::cnode::MembershipScan one(local, id);
+                for (const std::string &l : c.lines) one.feed(l);
+                EXPECT_EQ(all.status(id, local), one.status()) << c.what << " id " << id << " local " << local;
+            }
+        }
     }
 }
 

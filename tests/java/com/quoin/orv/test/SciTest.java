@@ -88,29 +88,32 @@ class SciTest extends NetSuite {
         assertEquals(expected, NetSim.children(SWITCH, sw));
     }
 
+    // The membership is read once for the whole search, and only when a
+    // node other than this one is looked at.
     static Stream<Arguments> portStates() {
         return Stream.of(
-            Arguments.of("0.0", List.of("=1", "setState(1|SCI port operational)"), List.of()),
-            Arguments.of("0.1", List.of("=1", "setState(1|SCI port operational)"), List.of("alpha-priv")),
+            Arguments.of("0.0", List.of("=1", "setState(1|SCI port operational)"), List.of(), 0),
+            Arguments.of("0.1", List.of("=1", "setState(1|SCI port operational)"), List.of("alpha-priv"), 1),
             // beta reports the port with its link down: unknown, and the search stops there.
             Arguments.of("0.3", List.of("=1", "setState(6|SCI port status unknown)"),
-                         List.of("alpha-priv", "beta-priv")),
+                         List.of("alpha-priv", "beta-priv"), 1),
             Arguments.of("1.3", List.of("=1", "setState(1|SCI port operational)"),
-                         List.of("alpha-priv", "beta-priv")),
+                         List.of("alpha-priv", "beta-priv"), 1),
             // gamma is not a member and is never asked.
             Arguments.of("0.2", List.of("=1", "setState(6|SCI port status unknown)"),
-                         List.of("alpha-priv", "beta-priv")),
-            Arguments.of("0", FAILED, List.of()),
-            Arguments.of("0.x", FAILED, List.of()),
-            Arguments.of("x.3", FAILED, List.of()));
+                         List.of("alpha-priv", "beta-priv"), 1),
+            Arguments.of("0", FAILED, List.of(), 0),
+            Arguments.of("0.x", FAILED, List.of(), 0),
+            Arguments.of("x.3", FAILED, List.of(), 0));
     }
 
     @ParameterizedTest
     @MethodSource("portStates")
-    void portState(String name, List<String> expected, List<String> reached) {
+    void portState(String name, List<String> expected, List<String> reached, int membershipReadings) {
         assertEquals(expected, NetSim.state(PORT, name));
         assertEquals(reached, sim.remoteHosts());
         assertFalse(sim.ranOn("gamma"));
+        assertEquals(membershipReadings, sim.cluster.calls("membview").size());
     }
 
     @Test
