@@ -1,6 +1,7 @@
 // Fuzz target of the configuration database reader: the input is written to
 // a file and read back with cdbread, cdbmatch and cdbnmatch, and through the
-// row, field and node-number functions built on them. Besides what the
+// row, field and node-number functions built on them, and the node host
+// names read in one pass against a lookup of each number's key. Besides what the
 // sanitizers catch, it checks the reader's own promises: keys hold no
 // whitespace or colon, values carry no trailing whitespace, the line buffer
 // is never overrun, positions only move forward while reading, and every
@@ -13,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "orvadm/cdb.h"
 #include "orvadm/config.h"
+#include "util/cdb_ref.hpp"
 
 namespace {
 
@@ -106,6 +109,22 @@ void match_all(cdb_handle_t *h, const char *key) {
     check(value == nullptr, "value null on failure");
 }
 
+// The host names of nodes 0 to 11 read in one pass are the values that a
+// lookup of each number's key finds, in number order.
+void check_hostnames(cdb_handle_t *h) {
+    constexpr int kCount = 12;
+    std::vector<orv::NodeHost> hosts = orv::node_hostnames(h, kCount);
+    std::size_t k = 0;
+    for (int n = 0; n < kCount; ++n) {
+        char *value = nullptr;
+        if (cdbmatch(h, orv::node_hostname_key(n).c_str(), &value) != CDB_OK) continue;
+        check(k < hosts.size() && hosts[k].id == n && hosts[k].name == value, "one pass finds each lookup's value");
+        std::free(value);
+        ++k;
+    }
+    check(k == hosts.size(), "one pass finds nothing a lookup does not");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -119,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::free(get_ccd_row(h, "LOGHOST", "lh1", 2));
     if (!first.empty()) std::free(get_ccd_row(h, first.c_str(), first.c_str(), 1));
     GetNodeID(h, "alpha");
+    check_hostnames(h);
     cdbclose(h);
     return 0;
 }

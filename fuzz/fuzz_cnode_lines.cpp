@@ -2,7 +2,8 @@
 // status command's membership lines, the adapter monitor's list report and
 // the node lists of logical host rows. Besides what the sanitizers catch, it
 // checks their promises: a membership status is 1, 2 or 6; at most four ids
-// are read from a line; a group name is a prefix of its line without blank,
+// are read from a line; one reading for several nodes answers for each what
+// a reading for that node alone answers; a group name is a prefix of its line without blank,
 // tab or line end; a node is in a list exactly when it is one of the list's
 // comma-separated elements.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "native/cnode.hpp"
 
@@ -44,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int id = size > 0 ? data[0] % 8 : 0;
     bool local = size > 0 && (data[0] & 0x80) != 0;
     orv::cnode::MembershipScan scan(local, id);
+    constexpr int kNodes = 8;
+    orv::cnode::Membership all({7, 0, 1, 2, 3, 4, 5, 6});
+    std::vector<orv::cnode::MembershipScan> each;
+    for (int n = 0; n < kNodes; ++n) each.emplace_back(local, n);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t nl = text.find('\n', start);
@@ -53,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
         int before = scan.status();
         scan.feed(line);
+        all.feed(line);
+        for (auto &one : each) one.feed(line);
         int after = scan.status();
         check(after == 1 || after == 2 || after == 6, "status is a state code");
         if (auto ids = orv::cnode::membership_ids(line)) {
@@ -75,5 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(two->second.find(':') == std::string_view::npos, "tokens hold no colon");
         }
     }
+    for (int n = 0; n < kNodes; ++n)
+        check(all.status(n, local) == each[static_cast<std::size_t>(n)].status(), "one reading for every node");
     return 0;
 }
