@@ -11,6 +11,12 @@
 #     command with posix_spawn does not copy the heap's page tables, fork
 #     does (its cost is measured in the same JVMs as the reference).
 #
+# With REFERENCE_BUILD_DIR (the build of another version, its library and
+# Java classes), step 1 walks every cluster with that library as well, in
+# the same run, prints the processes each started side by side, and
+# compares the console's tree of every cluster (every query of every type)
+# printed by the two libraries: a difference fails the script.
+#
 # Environment: ORVADM_BUILD_DIR (default ./build), REPEAT (walks per
 # cluster, default 3), SIZES (default "2 4 8 16"), HEAP_CLUSTER (the cluster
 # of step 2: demo or a size, default demo), BIG_HEAP (default 8g),
@@ -74,21 +80,51 @@ for n in $sizes; do
   series+=("n$n=$work/n$n")
 done
 
-# jvm "JVM OPTIONS" BENCHMARK ARGUMENTS...
+# jvm "JVM OPTIONS" BENCHMARK ARGUMENTS...  (the library of $lib_dir)
+lib_dir=$build
 jvm() {
   local options=$1
   shift
   # shellcheck disable=SC2086
   LD_PRELOAD="$out/libspawncount.so" java $options \
     -cp "$out/classes:$build/java/classes:$build/java/test-classes" \
-    -Dorvadm.library="$build/liborvadm.so.1" -Dorvadm.testenv="$build/liborvadm_testenv.so" \
+    -Dorvadm.library="$lib_dir/liborvadm.so.1" -Dorvadm.testenv="$build/liborvadm_testenv.so" \
     -Dorvadm.spawncount="$out/libspawncount.so" -Dorvadm.source="$here" \
     com.quoin.orv.bench.TreeWalkBench "$@"
 }
 
 if [ "${SKIP_GROWTH:-0}" != 1 ]; then
   echo "== tree walk: bundled cluster and generated clusters, $repeat walks each (medians)"
-  jvm -Xmx512m growth --repeat "$repeat" "demo=$work/demo" -- "${series[@]}"
+  jvm -Xmx512m growth --repeat "$repeat" "demo=$work/demo" -- "${series[@]}" | tee "$work/growth.this"
+  if [ -n "${REFERENCE_BUILD_DIR:-}" ]; then
+    echo
+    echo "== the same walks with the reference library ($REFERENCE_BUILD_DIR)"
+    lib_dir=$REFERENCE_BUILD_DIR jvm -Xmx512m growth --repeat "$repeat" "demo=$work/demo" -- "${series[@]}" |
+      tee "$work/growth.reference"
+    echo
+    echo "processes started per walk:"
+    awk 'FNR == 1 { file++ } file == 1 && $2 ~ /^[0-9]+$/ { ref[$1] = $6 }
+         file == 2 && $2 ~ /^[0-9]+$/ { printf "%-8s reference %6d  this build %6d  ratio %.2f\n", $1, ref[$1], $6, $6 / ref[$1] }' \
+      "$work/growth.reference" "$work/growth.this"
+    echo
+    echo "== the console's tree (every query of every type) printed by both libraries"
+    differ=0
+    for c in "$work/demo" "${series[@]#*=}"; do
+      for which in reference this; do
+        [ "$which" = reference ] && lib=$REFERENCE_BUILD_DIR || lib=$build
+        ORVADM_ROOT=$c PATH=$c/sim/bin:$PATH java -cp "$lib/java/classes" -Dorvadm.library="$lib/liborvadm.so.1" \
+          com.quoin.orv.console.Console tree --all >"$work/tree.$which" 2>&1
+      done
+      if cmp -s "$work/tree.reference" "$work/tree.this"; then
+        echo "$(basename "$c"): the same $(wc -l <"$work/tree.this") lines"
+      else
+        echo "$(basename "$c"): the trees differ:"
+        diff "$work/tree.reference" "$work/tree.this" | head -20
+        differ=1
+      fi
+    done
+    [ "$differ" = 0 ] || exit 1
+  fi
 fi
 
 [ "${SKIP_HEAP:-0}" = 1 ] && exit 0
