@@ -4,6 +4,7 @@
 // node is reached.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,7 +56,9 @@ struct MembershipReading {
     std::string local;
     Membership membership;
 };
-std::optional<MembershipReading> read_membership(std::vector<int> ids);
+// also, when set, is handed every line of the output as well.
+using OutputLines = std::function<void(std::string_view)>;
+std::optional<MembershipReading> read_membership(std::vector<int> ids, const OutputLines &also = {});
 
 // The node provider's state code of a membership: 1 member, 2 not a
 // member, 6 unknown.
@@ -99,9 +102,13 @@ std::optional<int> state_code(const std::string &node);
 // outlives the object, which lives for one query.
 class NodeStates {
 public:
+    // also: see read_membership (for a query that reads more of the same
+    // output).
+    explicit NodeStates(OutputLines also = {}) : also_(std::move(also)) {}
     std::optional<int> state_code(const std::string &node);
 
 private:
+    OutputLines also_;
     bool configured_ = false;
     std::vector<NodeHost> hosts_;  // under cluster.number.nodes; empty when it cannot be read
     bool read_ = false;

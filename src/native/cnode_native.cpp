@@ -133,14 +133,17 @@ int Membership::status(int id, bool local_node) const {
     return local_node ? ORVADM_NOT_MEMBER : ORVADM_MEMBERSHIP_UNKNOWN;
 }
 
-std::optional<MembershipReading> read_membership(std::vector<int> ids) {
+std::optional<MembershipReading> read_membership(std::vector<int> ids, const OutputLines &also) {
     std::optional<std::string> local = local_node_name();
     if (!local) return std::nullopt;
     std::string command = rooted(paths::kMembview);
     if (::access(command.c_str(), X_OK) != 0) return std::nullopt;
     MembershipReading reading{std::move(*local), Membership(std::move(ids))};
     CommandResult run = run_lines(shell_quote(command), kDefaultLineMax,
-                                  [&reading](std::string_view line) { reading.membership.feed(line); });
+                                  [&](std::string_view line) {
+                                      reading.membership.feed(line);
+                                      if (also) also(line);
+                                  });
     if (!run.started) return std::nullopt;
     return reading;
 }
@@ -174,7 +177,7 @@ std::optional<int> NodeStates::state_code(const std::string &node) {
             if (h.id != static_cast<int>(ids.size())) break;
             ids.push_back(h.id);
         }
-        reading_ = read_membership(std::move(ids));
+        reading_ = read_membership(std::move(ids), also_);
     }
     if (!reading_) return std::nullopt;
     return membership_state(reading_->membership.status(id, reading_->local == node));

@@ -133,9 +133,21 @@ int orvadm_get_private_nc_state(int, const char *name, orvadm_state_t **state) {
             i = interconnect_id(cdb.get(), GetNodeID(cdb.get(), parts->node.c_str()), parts->rest);
         }
         if (i < 0) return 0;
-        std::optional<int> node = orv::cnode::state_code(parts->node);
+        // This node's membership and its interconnect's status come from one
+        // reading of the node status command here; another node's status is
+        // read after its membership, on that node.
+        std::optional<std::string> local = orv::cnode::local_node_name();
+        const bool here = local && parts->node == *local && (i == 0 || i == 1);
+        std::string here_text;
+        orv::cnode::NodeStates states;
+        if (here) {
+            states = orv::cnode::NodeStates([&](std::string_view l) {
+                if (std::optional<std::string> t = orv::net::interconnect_status(l, i)) here_text = std::move(*t);
+            });
+        }
+        std::optional<int> node = states.state_code(parts->node);
         if (!node || *node != ORVADM_STATE_UP) return orv::make_state(state, ORVADM_STATE_UNKNOWN, "Unknown");
-        std::optional<std::string> text = interconnect_status(parts->node, i);
+        std::optional<std::string> text = here ? std::optional<std::string>(here_text) : interconnect_status(parts->node, i);
         if (!text) return 0;
         orv::net::StateAnswer answer = orv::net::interconnect_state(*text);
         return orv::make_state(state, answer.code, answer.text);

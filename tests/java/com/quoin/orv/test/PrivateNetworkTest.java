@@ -84,7 +84,8 @@ class PrivateNetworkTest extends NetSuite {
     void theStatusCommandRunsHereForThisNodeAndOnTheMemberItselfForAnother() {
         NetSim.state(PRIVATE, sim.name("@local.scid0"));
         assertEquals(List.of(), sim.remoteHosts());
-        assertEquals(2, sim.runs().stream().filter(r -> NetSim.is(r, "membview", sim.local)).count());  // state, status
+        // One reading here gives both this node's membership and the interconnect's status.
+        assertEquals(1, sim.runs().stream().filter(r -> NetSim.is(r, "membview", sim.local)).count());
 
         sim.clearLog();
         NetSim.state(PRIVATE, "alpha.scid0");
