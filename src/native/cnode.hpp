@@ -17,8 +17,8 @@ namespace orv::cnode {
 // ---- Node status command output -------------------------------------------
 
 // Reads the node status command's output, line by line, for the membership
-// of one node: "membership: unknown" makes it 2 for the local node and 6 for
-// another; any other line beginning "membership" lists up to four member
+// of each of a set of nodes, as one reading for one node would give it:
+// "membership: unknown" makes it 2 for the local node and 6 for another; any other line beginning "membership" lists up to four member
 // ids after "membership:" and makes it 1 when one of them is the node's id.
 // A 1 is never taken back by a later list; a later unknown line overrides.
 class Membership {
