@@ -135,15 +135,8 @@ jint get_property(JNIEnv *env, jobject self, const DispatchTables &t, jint type,
                                     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
     if (by_name == nullptr) return 0;
     for (orvadm_prop_t **p = list.get(); *p != nullptr; ++p) {
-        orvadm_prop_t *prop = *p;
-        // Null strings are sent as empty strings; the empty copies belong to
-        // the record, so the list's free releases them too.
-        for (char **field : {&prop->value, &prop->name, &prop->description}) {
-            if (*field == nullptr) {
-                *field = static_cast<char *>(std::calloc(1, 1));
-                if (*field == nullptr) return 0;
-            }
-        }
+        const orvadm_prop_t *prop = *p;
+        // A null string is sent as an empty one (new_string takes null as empty).
         jni::Local<jstring> value(env, jni::new_string(env, prop->value));
         if (!value) return 0;
         if (prop->id > 0) {
