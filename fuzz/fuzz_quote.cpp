@@ -1,11 +1,13 @@
 // Fuzz target of the quoting that keeps outside values (resource names from
 // Java, host names and values from the cluster's files) from changing what
-// a command line does: shell_quote, and remote_line, whose remote part the
-// remote shell parses once more. Besides what the sanitizers catch, it
+// a command line does: shell_quote, remote_line, whose remote part the
+// remote shell parses once more, and remote_copy_line, whose path the other
+// node's shell parses once more. Besides what the sanitizers catch, it
 // checks their promises with a reader of the shell's word syntax: a quoted
 // value reads back as exactly one word equal to the value, and a remote
 // line reads as the remote shell, the host and the remote command, each
-// one word, the command reading back to the quoted value again.
+// one word, the command reading back to the quoted value again; a host that
+// begins with "-" never reaches rsh or rcp.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::optional<std::vector<std::string>> words = shell_words(quoted);
     check(words.has_value(), "a quoted value holds nothing the shell gives a meaning");
     check(words->size() == 1 && (*words)[0] == value, "a quoted value is one word, the value");
+
+    // A host that rsh or rcp would read as an option never reaches them.
+    if (!host.empty() && host.front() == '-') {
+        for (const std::string &refused : {orv::remote_line("rsh", host, quoted),
+                                           orv::remote_copy_line("rcp", host, value, "dest")}) {
+            std::optional<std::vector<std::string>> parts = shell_words(refused);
+            check(parts.has_value(), "a refused host's line holds nothing the shell gives a meaning");
+            for (const std::string &word : *parts)
+                check(word != "rsh" && word != "rcp" && word.find(host) == std::string::npos,
+                      "a refused host reaches neither rsh nor rcp");
+        }
+        return 0;
+    }
+
+    // A remote copy: rcp -p HOST:PATH DEST, the path one word again for the
+    // shell of the other node.
+    std::string copy = orv::remote_copy_line("rcp", host, value, "dest");
+    std::optional<std::vector<std::string>> copy_words = shell_words(copy);
+    check(copy_words.has_value(), "a remote copy holds nothing the local shell gives a meaning");
+    check(copy_words->size() == 4 && (*copy_words)[0] == "rcp" && (*copy_words)[1] == "-p" &&
+              (*copy_words)[3] == "dest",
+          "a remote copy is rcp -p, the source and the destination, each one word");
+    const std::string &source = (*copy_words)[2];
+    check(source.compare(0, host.size(), host) == 0 && source.size() > host.size() && source[host.size()] == ':',
+          "the source begins with the host and a colon");
+    std::optional<std::vector<std::string>> path = shell_words(std::string_view(source).substr(host.size() + 1));
+    check(path.has_value() && path->size() == 1 && (*path)[0] == value,
+          "the other node's shell reads the path back as one word");
 
     std::string line = orv::remote_line("rsh", host, quoted + " -l");
     std::optional<std::vector<std::string>> parts = shell_words(line);
