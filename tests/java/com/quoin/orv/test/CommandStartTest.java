@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 
 import java.util.List;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.extension.RegisterExtension;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -14,13 +15,11 @@ import org.junit.jupiter.params.provider.MethodSource;
  * for a line of words (with its redirection to /dev/null), a shell for a
  * pipeline. The answers are those of the other suites.
  */
-class CommandStartTest extends NetSuite {
+class CommandStartTest {
     static final long SERVER = ProcessHandle.current().pid();
 
-    @Override
-    NetSim generate() {
-        return NetSim.shape("{\"nodes\": [\"@local\", \"alpha\"]}");
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape("{\"nodes\": [\"@local\", \"alpha\"]}");
 
     static Stream<Arguments> lines() {
         return Stream.of(

@@ -29,9 +29,12 @@ import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.Supplier;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.TestInstance;
+import org.junit.jupiter.api.extension.RegisterExtension;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -59,7 +62,8 @@ import org.junit.jupiter.params.provider.MethodSource;
  * stop a read, so an unreadable file is a directory in its place (it opens
  * and every read fails) or a symbolic link to itself (the open fails).
  */
-class FaultsTest extends NetSuite {
+@TestInstance(TestInstance.Lifecycle.PER_CLASS)
+class FaultsTest {
     static final int CLUSTER = 1, PARALLEL = 4, NODE = 5, LHOST = 6, TRANSPORT = 7, CVM = 8;
     static final int GROUP = 11, PRIVATE = 12, ENDPOINT = 14, REPLICA = 15, ADAPTER = 16;
 
@@ -90,18 +94,17 @@ class FaultsTest extends NetSuite {
     static final List<String> MEMBER = List.of("=1", "setState(1|node is a cluster member)");
     static final List<String> NOT_MEMBER = List.of("=1", "setState(2|node is not a cluster member)");
 
-    String local;
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape("{\"pdbapps\": 1}", "--nodes", "3", "--lhost", "lh1");
+
     int descriptorsBefore;
     // Root-relative paths touched by a case, with their content before it
     // (null: there was no file).
     final Map<String, byte[]> touched = new LinkedHashMap<>();
 
-    @Override
-    NetSim generate() {
-        NetSim cluster = NetSim.shape("{\"pdbapps\": 1}", "--nodes", "3", "--lhost", "lh1");
-        cluster.cluster.write(MAP, EVENT_MAP);
-        local = cluster.local;
-        return cluster;
+    @BeforeAll
+    void writeEventMap() {
+        sim.cluster.write(MAP, EVENT_MAP);
     }
 
     @BeforeEach
@@ -189,7 +192,7 @@ class FaultsTest extends NetSuite {
     }
 
     String here(String text) {
-        return text.replace("@L", local);
+        return text.replace("@L", sim.local);
     }
 
     List<String> here(List<String> answer) {
@@ -878,7 +881,7 @@ class FaultsTest extends NetSuite {
     @Test
     @Tag("slow")
     void aHangingFrameworkIsEndedAfterThreeSecondsAndTheEntryJoinsAtTheNextAttempt() throws Exception {
-        put("/sim/nodes/" + local + "/membview.hang", "3600\n");
+        put("/sim/nodes/" + sim.local + "/membview.hang", "3600\n");
         ClusterManager m = new ClusterManager();
         AtomicInteger result = new AtomicInteger(-1);
         Thread waiter = new Thread(() -> result.set(m.getClusterResource(CLUSTER)), "getClusterResource");
@@ -894,7 +897,7 @@ class FaultsTest extends NetSuite {
         assertEquals(List.of(), m.calls());
 
         // The framework answers again: the next attempt, a minute later, joins.
-        Files.delete(file("/sim/nodes/" + local + "/membview.hang"));
+        Files.delete(file("/sim/nodes/" + sim.local + "/membview.hang"));
         waiter.join(120_000);
         assertFalse(waiter.isAlive(), "joined at the next attempt");
         assertEquals(1, result.get());

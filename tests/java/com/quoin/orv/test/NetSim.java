@@ -9,20 +9,32 @@ import java.util.List;
  * suites share: a generated cluster in use, queries that answer the
  * callbacks they caused, and the fake commands' log read back.
  */
-final class NetSim {
-    final SimCluster cluster;
-    final String local;
+class NetSim {
+    SimCluster cluster;
+    String local;
+
+    /** A cluster that is generated later: SimClusterExtension's. */
+    NetSim() {}
 
     private NetSim(SimCluster cluster) {
+        attach(cluster);
+    }
+
+    final void attach(SimCluster cluster) {
         this.cluster = cluster;
         this.local = cluster.localNode();
     }
 
     /** A cluster of the given shape, "@local" standing for this machine. */
     static NetSim shape(String json, String... more) {
+        return new NetSim(SimCluster.generate(shapeArgs(json, more)));
+    }
+
+    /** The generator's arguments for a cluster of the given shape. */
+    static String[] shapeArgs(String json, String... more) {
         List<String> args = new ArrayList<>(List.of("--shape-json", json));
         args.addAll(List.of(more));
-        return new NetSim(SimCluster.generate(args.toArray(new String[0])));
+        return args.toArray(new String[0]);
     }
 
     /** Points the library at this cluster. */

@@ -9,6 +9,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -18,7 +19,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * bridge: one replica per configured node, each asked with the kind's check
  * command on its node through the remote shell when it is a member.
  */
-class ParallelServiceTest extends NetSuite {
+class ParallelServiceTest {
     static final int SERVICE = 4;
     static final int REPLICA = 15;
 
@@ -32,14 +33,16 @@ class ParallelServiceTest extends NetSuite {
          {"name": "delta", "pdb_lines": ["db: down", "db: up"]},
          {"name": "eps", "member": false, "hostname_key": false}]""";
 
-    static NetSim withMask(String mask) {
-        return NetSim.shape("{\"pdbapps\": " + mask + ", \"nodes\": " + NODES + "}");
+    static String shape(String mask) {
+        return "{\"pdbapps\": " + mask + ", \"nodes\": " + NODES + "}";
     }
 
-    @Override
-    NetSim generate() {
-        return withMask("5");
+    static NetSim withMask(String mask) {
+        return NetSim.shape(shape(mask));
     }
+
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape(shape("5"));
 
     static List<String> replicas(String kind) {
         List<String> out = new ArrayList<>(List.of("=1"));

@@ -10,6 +10,7 @@ import java.nio.file.Path;
 import java.util.List;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -19,7 +20,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * interconnect lines of the node status command on the node itself, asked
  * only of members, and the private host address of the interface.
  */
-class PrivateNetworkTest extends NetSuite {
+class PrivateNetworkTest {
     static final int PRIVATE = 12;
     static final String HOSTILE_HAHOST = "eps;touch${IFS}PWNED";
 
@@ -35,10 +36,8 @@ class PrivateNetworkTest extends NetSuite {
           {"name": "gamma", "member": false}
         ]}""";
 
-    @Override
-    NetSim generate() {
-        return NetSim.shape(SHAPE);
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape(SHAPE);
 
     static Stream<Arguments> states() {
         return Stream.of(

@@ -12,6 +12,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -21,7 +22,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * bridge: the monitor's group report on this node for members, the
  * monitor's configuration file of each node through the remote shell.
  */
-class PublicNetworkTest extends NetSuite {
+class PublicNetworkTest {
     static final int GROUP = 11;
     static final int ADAPTER = 16;
     static final String HOSTILE = "g;touch${IFS}PWNED";
@@ -44,10 +45,8 @@ class PublicNetworkTest extends NetSuite {
           {"name": "gamma", "member": false, "afg": ["nafo0"]}
         ]}""";
 
-    @Override
-    NetSim generate() {
-        return NetSim.shape(SHAPE);
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape(SHAPE);
 
     static Stream<Arguments> groupStates() {
         return Stream.of(

@@ -11,6 +11,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -20,7 +21,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * from this node's /etc/vlk.config, link states from the status command on
  * each member, attached hosts from this node's reports.
  */
-class SciTest extends NetSuite {
+class SciTest {
     static final int SWITCH = 7;
     static final int PORT = 14;
 
@@ -33,10 +34,8 @@ class SciTest extends NetSuite {
           {"name": "beta", "links": ["DOWN", "UP"]}
         ]}""";
 
-    @Override
-    NetSim generate() {
-        return NetSim.shape(SHAPE);
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape(SHAPE);
 
     @Test
     void onlySwitchesZeroAndOneAreUpWithTheSciInterconnect() {

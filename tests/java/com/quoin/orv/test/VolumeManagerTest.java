@@ -6,13 +6,14 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.util.List;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 
 /**
  * The cluster volume manager (type 8) and its access on each node (type
  * 10) through the bridge: always up, one access per configured node, and
  * nothing run.
  */
-class VolumeManagerTest extends NetSuite {
+class VolumeManagerTest {
     static final int CVM = 8;
     static final int ACCESS = 10;
 
@@ -21,10 +22,8 @@ class VolumeManagerTest extends NetSuite {
           {"name": "@local"}, {"name": "alpha"}, {"name": "gamma", "hostname_key": false},
           {"name": "beta", "member": false}]}""";
 
-    @Override
-    NetSim generate() {
-        return NetSim.shape(SHAPE);
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape(SHAPE);
 
     @Test
     void theVolumeManagerIsUpWithOneAccessPerConfiguredNode() {
