@@ -4,10 +4,8 @@ import static com.quoin.orv.test.NetSim.FAILED;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.util.List;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 
 /**
  * The registration properties of a data service (type 2) through the
@@ -29,22 +27,8 @@ class DataServicePropertiesTest {
             .formatted(extra);
     }
 
-    static NetSim sim;
-
-    @BeforeAll
-    static void generate() {
-        sim = NetSim.shape(shape(""));
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape(shape(""));
 
     static List<String> named(String name, String value) {
         return List.of("setProperty(" + name + "|" + name + "|" + value + ")");

@@ -6,10 +6,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import com.quoin.orv.admin.server.util.ORVResource;
 import java.util.List;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 
 /**
  * A data service (type 2) through the bridge: its state from its DS_STATE
@@ -34,22 +32,8 @@ class DataServiceStateTest {
            {"ds": "sap", "name": "sap1", "lh": "lh1"},
            {"ds": "sap", "name": "sap2", "lh": "lh2"}]}""";
 
-    static NetSim sim;
-
-    @BeforeAll
-    static void generate() {
-        sim = NetSim.shape(SHAPE);
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape(SHAPE);
 
     static List<String> stateAndOutput(String name) {
         return DsCalls.state(DS, name);

@@ -6,10 +6,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import com.quoin.orv.admin.server.util.ORVResource;
 import java.util.List;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 
 /**
  * The generic handlers through the bridge: the two kinds without a provider
@@ -18,24 +16,10 @@ import org.junit.jupiter.api.Test;
  * is-child slot it holds, except a data service.
  */
 class GenericHandlerTest {
-    static NetSim sim;
-
-    @BeforeAll
-    static void generate() {
-        sim = NetSim.shape("""
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape("""
             {"logical_hosts": [{"name": "lh1"}], "data_services": [{"name": "oracle"}],
              "instances": [{"ds": "oracle", "name": "ora1", "lh": "lh1"}]}""");
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
-    }
 
     @Test
     void kindsNineAndThirteenAreUpWithNothingElse() {

@@ -8,10 +8,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.nio.file.Files;
 import java.util.List;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 
 /**
  * The properties of a data-service instance (type 3) through the bridge, for
@@ -39,22 +37,8 @@ class InstancePropertiesTest {
            {"ds": "sap", "name": "sap1", "lh": "lh1"},
            {"ds": "ldap", "name": "ldap1", "lh": "lh1"}]}""";
 
-    static NetSim sim;
-
-    @BeforeAll
-    static void generate() {
-        sim = NetSim.shape(SHAPE);
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape(SHAPE);
 
     static String n(String name, String value) {
         return "setProperty(" + name + "|" + name + "|" + value + ")";

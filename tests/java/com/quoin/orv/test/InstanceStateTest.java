@@ -10,11 +10,9 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 
 /**
  * The state of a data-service instance (type 3) through the bridge, for each
@@ -58,22 +56,8 @@ class InstanceStateTest {
            {"ds": "nshttp", "name": "web1", "lh": "lhd"},
            {"ds": "sap", "name": "sap1", "lh": "lh2"}]}""".formatted(ODD_LH.replace("\\", "\\\\"));
 
-    static NetSim sim;
-
-    @BeforeAll
-    static void generate() {
-        sim = NetSim.shape(SHAPE);
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape(SHAPE);
 
     /** Every temporary file of a query is gone once it has answered. */
     @AfterEach

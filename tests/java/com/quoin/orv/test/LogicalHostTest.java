@@ -6,10 +6,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import com.quoin.orv.admin.server.util.ORVResource;
 import java.util.List;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 
 /**
  * The logical host (type 6) through the bridge: its state in maintenance,
@@ -40,22 +38,8 @@ class LogicalHostTest {
            {"ds": "sap", "name": "sap1", "lh": "lh1"}],
          "hadsconf": {}}""";
 
-    static NetSim sim;
-
-    @BeforeAll
-    static void generate() {
-        sim = NetSim.shape(SHAPE);
-    }
-
-    @AfterAll
-    static void leave() {
-        SimCluster.unuse();
-    }
-
-    @BeforeEach
-    void use() {
-        sim.use().clearLog();
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.shape(SHAPE);
 
     static List<String> primaries(String name) {
         return NetSim.ask(LHOST, name, ORVResource::queryPrimaries);
