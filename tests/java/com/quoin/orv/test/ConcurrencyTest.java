@@ -20,9 +20,9 @@ import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicIntegerArray;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.function.ToIntFunction;
-import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 
 /**
  * 32 threads ask every kind of query of every resource of a generated
@@ -56,17 +56,19 @@ class ConcurrencyTest {
 
     record Answer(int result, List<String> calls) {}
 
-    static SimCluster cluster;
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.generate("--nodes", "3", "--pdbapps", "9",
+            "--lhost", "lh1:@local,node1", "--lhost", "lh2:node1,node2", "--ds", "oracle", "--ds", "nshttp",
+            "--ds", "nfs", "--instance", "oracle:ora1:lh1", "--instance", "nshttp:web1:lh2", "--lh-nfs", "lh2",
+            "--afg", "node1=nafo0,nafo1");
+
     static List<Query> queries;
     static List<Answer> expected;
     static List<List<String>> expectedOutput;
 
+    /** The answers and output of every query asked alone, before any thread runs. */
     @BeforeAll
     static void setUp() {
-        cluster = SimCluster.generate("--nodes", "3", "--pdbapps", "9", "--lhost", "lh1:@local,node1",
-                "--lhost", "lh2:node1,node2", "--ds", "oracle", "--ds", "nshttp", "--ds", "nfs",
-                "--instance", "oracle:ora1:lh1", "--instance", "nshttp:web1:lh2", "--lh-nfs", "lh2",
-                "--afg", "node1=nafo0,nafo1").use();
         queries = new ArrayList<>();
         TestEnv.captureStdout(() -> queries.addAll(allQueries()));
         expected = new ArrayList<>();
@@ -77,11 +79,6 @@ class ConcurrencyTest {
             expected.add(a[0]);
             expectedOutput.add(lines(out));
         }
-    }
-
-    @AfterAll
-    static void tearDown() {
-        SimCluster.unuse();
     }
 
     /** Every query of every resource the walk reaches, its is-child queries, and odd input. */

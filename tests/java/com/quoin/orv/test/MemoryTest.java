@@ -12,9 +12,8 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
 
 /**
  * 100,000 queries in one JVM leave the C heap flat: after a warm-up, the
@@ -52,23 +51,14 @@ class MemoryTest {
     static final int STEP = 10_000;
     static final long STEP_BOUND = 4L << 10;
 
-    static SimCluster cluster;
-
-    @BeforeAll
-    static void setUp() {
-        cluster = SimCluster.generate("--nodes", "3", "--pdbapps", "9", "--lhost", "lh1:@local,node1",
-                "--lhost", "lh2:node1,node2", "--ds", "oracle", "--ds", "nshttp", "--ds", "nfs",
-                "--instance", "oracle:ora1:lh1", "--instance", "nshttp:web1:lh2", "--lh-nfs", "lh2").use();
-    }
-
-    @AfterAll
-    static void tearDown() {
-        SimCluster.unuse();
-    }
+    @RegisterExtension
+    static final SimClusterExtension sim = SimClusterExtension.generate("--nodes", "3", "--pdbapps", "9",
+            "--lhost", "lh1:@local,node1", "--lhost", "lh2:node1,node2", "--ds", "oracle", "--ds", "nshttp",
+            "--ds", "nfs", "--instance", "oracle:ora1:lh1", "--instance", "nshttp:web1:lh2", "--lh-nfs", "lh2");
 
     static long commandLogSize() {
         try {
-            Path log = cluster.root().resolve("sim/calls.log");
+            Path log = sim.cluster.root().resolve("sim/calls.log");
             return Files.exists(log) ? Files.size(log) : 0;
         } catch (IOException e) {
             throw new UncheckedIOException(e);

@@ -10,6 +10,7 @@ import java.util.List;
  * callbacks they caused, and the fake commands' log read back.
  */
 class NetSim {
+    // Set once, when the cluster is generated.
     SimCluster cluster;
     String local;
 
@@ -20,6 +21,7 @@ class NetSim {
         attach(cluster);
     }
 
+    /** Takes the generated cluster as this one. */
     final void attach(SimCluster cluster) {
         this.cluster = cluster;
         this.local = cluster.localNode();

@@ -6,10 +6,11 @@ import org.junit.jupiter.api.extension.BeforeEachCallback;
 import org.junit.jupiter.api.extension.ExtensionContext;
 
 /**
- * The generated cluster of a test class: generated before the class's first
- * test, pointed at with its command log cleared before each test, and left
- * after the last (no root set, the original PATH back). Registered on a
- * static field, so that the class's tests reach it as a NetSim:
+ * The generated cluster of a test class: generated and pointed at before the
+ * class's own setup, pointed at again with its command log cleared before
+ * each test, and left after the last (no root set, the original PATH back).
+ * Registered on a static field, so that the class's tests reach it as a
+ * NetSim:
  *
  * <pre>
  *   {@literal @}RegisterExtension
@@ -29,9 +30,15 @@ final class SimClusterExtension extends NetSim
         return new SimClusterExtension(NetSim.shapeArgs(json, more));
     }
 
+    /** A cluster from the generator's own command-line arguments. */
+    static SimClusterExtension generate(String... args) {
+        return new SimClusterExtension(args);
+    }
+
     @Override
     public void beforeAll(ExtensionContext context) {
         attach(SimCluster.generate(args));
+        use();
     }
 
     @Override
