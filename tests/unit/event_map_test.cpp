@@ -269,6 +269,9 @@ TEST_F(EventMapTest, DecodesDuringReloadsUseWholeEntriesOrNone) {
         readers.emplace_back([&, t] {
             std::string text = "x: ID[race." + std::to_string(199 - t * 50) + "]: resource lh on node";
             while (!done.load()) {
+                // Give the loader its turn where threads take turns on one
+                // core (valgrind), as the server's threads would.
+                std::this_thread::yield();
                 auto parts = orv::event::split_message(text);
                 orv::event::MapReading reading;
                 const SyslogRE *entry = reading.find(parts->id);
