@@ -24,7 +24,7 @@ import javax.tools.ToolProvider;
  * setDataServiceSpecific, and FullEvent, a subclass that has them. The
  * variant sources are compiled once per JVM with the system Java compiler.
  */
-final class SyslogTestSupport {
+public final class SyslogTestSupport {
     private SyslogTestSupport() {}
 
     /** Sends each datagram, byte for byte, to the Unix datagram socket at path. */
@@ -39,7 +39,7 @@ final class SyslogTestSupport {
     }
 
     /** Runs a command to its end with the bytes on its standard input; answers its output. */
-    static String run(List<String> command, byte[] input) {
+    public static String run(List<String> command, byte[] input) {
         try {
             Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
             p.getOutputStream().write(input);

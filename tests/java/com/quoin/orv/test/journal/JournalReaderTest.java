@@ -1,5 +1,6 @@
 package com.quoin.orv.test.journal;
 
+import static com.quoin.orv.test.SyslogTestSupport.run;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -75,20 +76,6 @@ class JournalReaderTest {
         run(List.of("logger", "-u", DEV_LOG.toString(), "-t", "orvsync", marker), new byte[0]);
         while (!run(List.of("journalctl", "-q", "-o", "cat", "-t", "orvsync", "-n", "1"), new byte[0]).contains(marker))
             Thread.onSpinWait();
-    }
-
-    static String run(List<String> command, byte[] input) {
-        try {
-            Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
-            p.getOutputStream().write(input);
-            p.getOutputStream().close();
-            String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-            int rc = p.waitFor();
-            if (rc != 0) throw new IllegalStateException(command + " failed (" + rc + "): " + out);
-            return out;
-        } catch (IOException | InterruptedException e) {
-            throw new IllegalStateException(e);
-        }
     }
 
     private static void logger(String... args) {
