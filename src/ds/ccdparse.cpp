@@ -172,7 +172,7 @@ int key_of(const KeyOf (&keys)[N], const char *type, char **key) {
     if (type == nullptr || key == nullptr) return 0;
     for (const KeyOf &k : keys) {
         if (std::strcmp(type, k.type) != 0) continue;
-        *key = orv::dup_string(k.key);
+        *key = orv::c_copy(k.key);
         return *key != nullptr;
     }
     return 0;
@@ -275,7 +275,7 @@ int get_row_field(const char *row, int index, const char *separator, char **fiel
         case RowField::kText:
             break;
     }
-    char *copy = orv::dup_string(f.text);
+    char *copy = orv::c_copy(f.text);
     if (copy == nullptr) return 0;
     *field = copy;
     return 1;

@@ -226,7 +226,7 @@ int get_value(const char *line, const char *key, char **value) {
         break;  // the value starts here (perhaps at the end of the line)
     }
     std::size_t n = std::strcspn(p, " \t\n;");
-    char *out = orv::dup_string(std::string_view(p, n));
+    char *out = orv::c_copy(std::string_view(p, n));
     if (out == nullptr) return 0;
     *value = out;
     return 1;

@@ -164,7 +164,7 @@ int glue_get_dsi_prop(const char *full, orvadm_prop_t ***props) {
         if (!ok) return 0;
         orvadm_prop_t *last = raw[orvadm_get_props_count(raw) - 1];
         last->id = ORVADM_PROP_DS_NAME;
-        last->value = orv::dup_string(registered);
+        last->value = orv::c_copy(registered);
         if (last->value == nullptr) return 0;
         *props = list.release();
         return 1;

@@ -284,7 +284,7 @@ int init_state(int ds_code, int code, const char *text, orvadm_state_t *rec) {
         code = ORVADM_STATE_DOWN;
         text = "Down";
     }
-    char *copy = orv::dup_string(text);
+    char *copy = orv::c_copy(text);
     if (copy == nullptr) return 0;
     std::free(rec->text);
     rec->code = code;

@@ -40,7 +40,7 @@ using OwnedRsrcs = std::unique_ptr<orvadm_rsrc_t *, RsrcsDeleter>;
 using Part = std::optional<std::string_view>;
 inline Part part(const char *text) { return text ? Part(text) : std::nullopt; }
 
-// A heap copy (orv::dup_string) of text, null for null text or when memory
+// A heap copy (orv::c_copy) of text, null for null text or when memory
 // runs out.
 char *dup_or_null(const char *text);
 

@@ -10,7 +10,7 @@
 
 namespace orv::ds {
 
-char *dup_or_null(const char *text) { return text == nullptr ? nullptr : orv::dup_string(text); }
+char *dup_or_null(const char *text) { return text == nullptr ? nullptr : orv::c_copy(text); }
 
 RowField row_field(std::string_view row, int index, char sep) {
     if (index < 0) return {RowField::kMissing, {}};
@@ -55,9 +55,9 @@ NameTriples::Added NameTriples::add(Part lh, Part ds, Part inst) {
     if (full() || !full_name(lh, ds, inst)) return Added::kRefused;
     auto *t = static_cast<full_name_t *>(std::calloc(1, sizeof(full_name_t)));
     if (t == nullptr) return Added::kNoMemory;
-    t->lh_name = lh ? orv::dup_string(*lh) : nullptr;
-    t->ds_name = ds ? orv::dup_string(*ds) : nullptr;
-    t->inst_name = inst ? orv::dup_string(*inst) : nullptr;
+    t->lh_name = lh ? orv::c_copy(*lh) : nullptr;
+    t->ds_name = ds ? orv::c_copy(*ds) : nullptr;
+    t->inst_name = inst ? orv::c_copy(*inst) : nullptr;
     if ((lh && !t->lh_name) || (ds && !t->ds_name) || (inst && !t->inst_name)) {
         std::free(t->lh_name);
         std::free(t->ds_name);
@@ -86,7 +86,7 @@ void fill_prop(const orvadm_prop_t *tmpl, Part value, orvadm_prop_t *rec) {
         // The password is never reported.
         v = v.substr(0, v.find('/'));
     }
-    rec->value = orv::dup_string(v);
+    rec->value = orv::c_copy(v);
 }
 
 LineReader::LineReader(std::string_view fixed_path)
@@ -124,7 +124,7 @@ bool LineReader::next(std::string &line) {
 
 }  // namespace orv::ds
 
-using orv::dup_string;
+using orv::c_copy;
 
 extern "C" {
 
@@ -144,9 +144,9 @@ int get_names(const char *full, char **first, char **second, char **third) {
     if (d2 == std::string_view::npos) return 0;
     std::string_view a = s.substr(0, d1), b = s.substr(d1 + 1, d2 - d1 - 1), c = s.substr(d2 + 1);
     if (a.empty() || b.empty() || c.empty()) return 0;
-    *first = dup_string(a);
-    *second = dup_string(b);
-    *third = dup_string(c);
+    *first = c_copy(a);
+    *second = c_copy(b);
+    *third = c_copy(c);
     if (*first == nullptr || *second == nullptr || *third == nullptr) {
         std::free(*first);
         std::free(*second);

@@ -82,9 +82,9 @@ int orvadm_get_cluster_props(int, const char *, orvadm_prop_t ***props) try {
     // The interconnect type stays null when the key is missing; the bridge
     // then sends the empty string.
     list[0]->id = ORVADM_PROP_NET_IF_TYPE;
-    list[0]->value = if_type ? orv::dup_string(*if_type) : nullptr;
+    list[0]->value = if_type ? orv::c_copy(*if_type) : nullptr;
     list[1]->id = ORVADM_PROP_VOLUME_MANAGER;
-    list[1]->value = orv::dup_string(vm);
+    list[1]->value = orv::c_copy(vm);
     if ((if_type && list[0]->value == nullptr) || list[1]->value == nullptr) {
         orvadm_free_props(&list);
         return 0;
@@ -165,7 +165,7 @@ int orvadm_get_cluster_affiliates(int, const char *, orvadm_rsrc_t ***) { return
 int orvadm_is_cluster_child(int, const char *, int, const char *child_name, char **label) {
     if (label == nullptr) return 0;
     // Every resource is a child of the cluster, shown by its own name.
-    *label = orv::dup_string(child_name != nullptr ? child_name : "");
+    *label = orv::c_copy(child_name != nullptr ? child_name : "");
     return *label != nullptr ? 1 : 0;
 }
 

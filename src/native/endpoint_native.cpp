@@ -97,7 +97,7 @@ int GetPortStatus(int switch_id, int port_id, orvadm_state_t *state) {
         bool up = false;
         if (!port_status(PortId{switch_id, port_id}, up)) return 0;
         if (up) {
-            char *text = orv::dup_string(kOperational);
+            char *text = orv::c_copy(kOperational);
             if (text == nullptr) return 0;
             std::free(state->text);
             state->code = ORVADM_STATE_UP;

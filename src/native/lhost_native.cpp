@@ -67,7 +67,7 @@ std::optional<std::string> ip_addresses(const orv::Cdb &db, std::string_view nam
 bool set_value(orvadm_prop_t *rec, int id, const std::optional<std::string> &value) {
     rec->id = id;
     if (!value) return true;  // absent: sent as an empty string
-    rec->value = orv::dup_string(*value);
+    rec->value = orv::c_copy(*value);
     return rec->value != nullptr;
 }
 

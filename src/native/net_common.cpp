@@ -59,7 +59,7 @@ int per_node_children(const Cdb &cdb, int count, int type, std::string_view part
 }
 
 int child_label(char **label, std::string_view text) {
-    *label = dup_string(text);
+    *label = c_copy(text);
     return *label != nullptr ? 1 : 0;
 }
 

@@ -6,39 +6,25 @@
 
 namespace orv {
 
-char *dup_string(std::string_view text) {
-    char *p = static_cast<char *>(std::malloc(text.size() + 1));
-    if (p == nullptr) return nullptr;
-    if (!text.empty()) std::memcpy(p, text.data(), text.size());
-    p[text.size()] = '\0';
-    return p;
-}
-
 namespace {
-
-char *dup_optional(const std::optional<std::string> &s) { return s ? dup_string(*s) : nullptr; }
 
 // Allocates the C list of n records, fills each with fill(record, i), and
 // gives it to *out; frees everything and answers 0 when memory runs out.
 template <typename T, typename Fill>
-int build(std::size_t n, bool failed, T ***out, bool leave_null_if_empty, int (*alloc)(T ***, unsigned int),
-          void (*free_list)(T ***), Fill fill) {
+int build(std::size_t n, bool failed, T ***out, bool leave_null_if_empty, Fill fill) {
     if (failed || out == nullptr) return 0;
     if (n == 0 && leave_null_if_empty) {
         *out = nullptr;
         return 1;
     }
     T **list = nullptr;
-    if (!alloc(&list, static_cast<unsigned int>(n))) {
-        free_list(&list);
-        return 0;
-    }
+    const bool allocated = alloc_list(&list, static_cast<unsigned int>(n)) != 0;
+    OwnedList<T> owner(list);  // frees what was allocated on every failure
+    if (!allocated) return 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!fill(list[i], i)) {
-            free_list(&list);
-            return 0;
-        }
+        if (!fill(list[i], i)) return 0;
     }
+    owner.release();
     *out = list;
     return 1;
 }
@@ -65,12 +51,12 @@ bool RsrcList::add(int type, const char *name, const char *label) {
 }
 
 int RsrcList::hand_over(orvadm_rsrc_t ***out, bool leave_null_if_empty) {
-    int given = build(entries_.size(), failed_, out, leave_null_if_empty, orvadm_alloc_rsrcs, orvadm_free_rsrcs,
+    int given = build(entries_.size(), failed_, out, leave_null_if_empty,
                  [this](orvadm_rsrc_t *r, std::size_t i) {
                      const Entry &e = entries_[i];
                      r->type = e.type;
-                     r->name = dup_optional(e.name);
-                     r->label = dup_optional(e.label);
+                     r->name = c_copy(e.name);
+                     r->label = c_copy(e.label);
                      return (!e.name || r->name) && (!e.label || r->label);
                  });
     if (given) entries_.clear();  // the records now live in the C list alone
@@ -98,13 +84,13 @@ bool PropList::add_named(std::string_view name, std::string_view description, st
 }
 
 int PropList::hand_over(orvadm_prop_t ***out, bool leave_null_if_empty) {
-    int given = build(entries_.size(), failed_, out, leave_null_if_empty, orvadm_alloc_props, orvadm_free_props,
+    int given = build(entries_.size(), failed_, out, leave_null_if_empty,
                  [this](orvadm_prop_t *p, std::size_t i) {
                      const Entry &e = entries_[i];
                      p->id = e.id;
-                     p->name = dup_optional(e.name);
-                     p->description = dup_optional(e.description);
-                     p->value = dup_string(e.value);
+                     p->name = c_copy(e.name);
+                     p->description = c_copy(e.description);
+                     p->value = c_copy(e.value);
                      return (!e.name || p->name) && (!e.description || p->description) && p->value;
                  });
     if (given) entries_.clear();
@@ -114,7 +100,7 @@ int PropList::hand_over(orvadm_prop_t ***out, bool leave_null_if_empty) {
 int make_state(orvadm_state_t **out, int code, std::string_view text) {
     if (out == nullptr) return 0;
     auto *s = static_cast<orvadm_state_t *>(std::calloc(1, sizeof(orvadm_state_t)));
-    char *t = dup_string(text);
+    char *t = c_copy(text);
     if (s == nullptr || t == nullptr) {
         std::free(s);
         std::free(t);
@@ -138,8 +124,8 @@ int make_state(orvadm_state_t **out, int code) {
 int make_rsrc(orvadm_rsrc_t **out, int type, std::string_view name, std::string_view label) {
     if (out == nullptr) return 0;
     auto *r = static_cast<orvadm_rsrc_t *>(std::calloc(1, sizeof(orvadm_rsrc_t)));
-    char *n = dup_string(name);
-    char *l = dup_string(label);
+    char *n = c_copy(name);
+    char *l = c_copy(label);
     if (r == nullptr || n == nullptr || l == nullptr) {
         std::free(r);
         std::free(n);

@@ -15,13 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/c_memory.hpp"
 #include "orvadm/records.h"
 
 namespace orv {
-
-// A heap copy of the text (NUL-terminated), for a record field; null when
-// memory runs out.
-char *dup_string(std::string_view text);
 
 class RsrcList {
 public:

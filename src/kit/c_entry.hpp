@@ -1,0 +1,39 @@
+// How the body of every function the library exports runs: the C functions
+// of the providers and the data-service layer, and the JNI methods.
+//
+// Only memory exhaustion is thrown inside the library; a C++ exception must
+// never unwind through a C or JVM frame, so c_entry turns it into the
+// function's failure value.
+//
+//   int orvadm_get_cnode_state(int, const char *name, orvadm_state_t **state) {
+//       return orv::c_entry(0, [&] { return orv::cnode::state_answer(name, state); });
+//   }
+#pragma once
+
+namespace orv {
+
+// Runs body; an exception becomes fail_value (converted to the body's result
+// type, so 0, -1 and nullptr all serve).
+template <typename Fail, typename Body>
+auto c_entry(Fail fail_value, Body &&body) noexcept -> decltype(body()) {
+    using Result = decltype(body());
+    try {
+        return body();
+    } catch (...) {
+        return static_cast<Result>(fail_value);
+    }
+}
+
+// As above; on_failure runs first (a JNI method says that it failed).
+template <typename Fail, typename Body, typename OnFailure>
+auto c_entry(Fail fail_value, Body &&body, OnFailure &&on_failure) noexcept -> decltype(body()) {
+    using Result = decltype(body());
+    try {
+        return body();
+    } catch (...) {
+        on_failure();
+        return static_cast<Result>(fail_value);
+    }
+}
+
+}  // namespace orv
