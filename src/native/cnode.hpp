@@ -89,7 +89,8 @@ std::optional<std::pair<std::string_view, std::string_view>> first_two_tokens(st
 
 // ---- Queries for other providers ------------------------------------------
 
-// This node's name (GetLocalNodeName), or nothing.
+// This node's name, the node name uname reports (GetLocalNodeName wraps
+// it), or nothing when uname fails.
 std::optional<std::string> local_node_name();
 
 // The node's state code from the node provider (1 member, 2 not a member,

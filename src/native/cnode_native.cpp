@@ -1,8 +1,13 @@
 // The cluster node provider's module.
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "kit/c_entry.hpp"
+#include "native/cnode.hpp"
 #include "orvadm/config.h"
 
 // ---------------------------------------------------------------------------
@@ -16,15 +21,17 @@ constexpr std::size_t kNodeNameBuffer = 257;
 
 }  // namespace
 
+// GetLocalNodeName is shared but lives here, with the node provider; the work is cnode::local_node_name.
 extern "C" int GetLocalNodeName(char *buffer) {
-    if (buffer == nullptr) return 0;
-    struct utsname u;
-    if (uname(&u) < 0) return 0;
-    std::size_t len = strnlen(u.nodename, sizeof u.nodename);
-    if (len >= kNodeNameBuffer) len = kNodeNameBuffer - 1;
-    std::memcpy(buffer, u.nodename, len);
-    buffer[len] = '\0';
-    return 1;
+    return orv::c_entry(0, [&] {
+        if (buffer == nullptr) return 0;
+        std::optional<std::string> name = orv::cnode::local_node_name();
+        if (!name) return 0;
+        std::size_t len = std::min(name->size(), kNodeNameBuffer - 1);
+        std::memcpy(buffer, name->data(), len);
+        buffer[len] = '\0';
+        return 1;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -213,9 +220,9 @@ std::optional<std::pair<std::string_view, std::string_view>> first_two_tokens(st
 }
 
 std::optional<std::string> local_node_name() {
-    char buffer[ORVADM_AFG_LIST_SIZE];
-    if (!GetLocalNodeName(buffer)) return std::nullopt;
-    return std::string(buffer);
+    struct utsname u;
+    if (uname(&u) < 0) return std::nullopt;
+    return std::string(u.nodename, strnlen(u.nodename, sizeof u.nodename));
 }
 
 std::optional<int> state_code(const std::string &node) {

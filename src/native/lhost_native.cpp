@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "ds/dsutil.hpp"
+#include "kit/c_entry.hpp"
+#include "kit/c_memory.hpp"
+#include "native/lhost.hpp"
 #include "native/net_common.hpp"
 #include "orvadm/config.h"
 #include "orvadm/ds.h"
@@ -40,13 +43,6 @@ std::vector<std::string_view> split_list(std::string_view list) {
 // The LOGHOST row of the logical host.
 std::optional<std::string> loghost_row(const orv::Cdb &db, const char *name) { return db.row(kLoghost, name, 1); }
 
-// The current master: field 2 of the host's LOGHOST_CM row, which may be
-// empty; nothing while no node masters the host.
-std::optional<std::string> current_master(const orv::Cdb &db, const char *name) {
-    std::optional<std::string> row = db.row(kLoghostCm, name, 1);
-    if (!row) return std::nullopt;
-    return orv::ccd_field(*row, 2);
-}
 
 // The addresses of the logical IP names of field 4, joined by ", ". The
 // whole list is reported, however long; nothing when a name has no address.
@@ -77,6 +73,31 @@ struct PropsDeleter {
 
 }  // namespace
 
+namespace orv::lhost {
+
+std::optional<State> state(const Cdb &ccd, std::string_view name) {
+    const std::string host(name);
+    std::optional<std::string> mstate = ccd.row(kLoghostMstate, host, 1);
+    if (!mstate) return std::nullopt;
+    std::optional<std::string> flag = ccd_field(*mstate, 2);
+    if (!flag) return std::nullopt;
+    if (atoi_clamped(*flag) == 0) return State{ORVADM_STATE_DOWN, "Maintenance mode"};
+    if (master(ccd, host)) return State{ORVADM_STATE_UP, "Up"};
+    return State{ORVADM_STATE_FAILED, "Down"};
+}
+
+std::optional<State> state(std::string_view name) { return state(Cdb::ccd(), name); }
+
+std::optional<std::string> master(const Cdb &ccd, std::string_view name) {
+    std::optional<std::string> row = ccd.row(kLoghostCm, std::string(name), 1);
+    if (!row) return std::nullopt;
+    return ccd_field(*row, 2);
+}
+
+std::optional<std::string> master(std::string_view name) { return master(Cdb::ccd(), name); }
+
+}  // namespace orv::lhost
+
 extern "C" {
 
 char *get_ipaddr(cdb_handle_t *db, const char *name) {
@@ -87,17 +108,11 @@ char *get_ipaddr(cdb_handle_t *db, const char *name) {
 }
 
 int orvadm_get_lhost_state(int, const char *name, orvadm_state_t **state) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (name == nullptr || state == nullptr) return 0;
-        orv::Cdb db = orv::Cdb::ccd();
-        if (!db) return 0;
-        std::optional<std::string> mstate = db.row(kLoghostMstate, name, 1);
-        if (!mstate) return 0;
-        std::optional<std::string> flag = orv::ccd_field(*mstate, 2);
-        if (!flag) return 0;
-        if (orv::atoi_clamped(*flag) == 0) return orv::make_state(state, ORVADM_STATE_DOWN, "Maintenance mode");
-        if (current_master(db, name)) return orv::make_state(state, ORVADM_STATE_UP, "Up");
-        return orv::make_state(state, ORVADM_STATE_FAILED, "Down");
+        std::optional<orv::lhost::State> st = orv::lhost::state(name);
+        if (!st) return 0;
+        return orv::make_state(state, st->code, st->text);
     });
 }
 
@@ -158,13 +173,13 @@ int orvadm_get_lhost_primaries(int, const char *name, orvadm_rsrc_t ***list) {
 }
 
 int orvadm_get_lhost_current_primary(int, const char *name, orvadm_rsrc_t **rsrc) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (name == nullptr || rsrc == nullptr) return 0;
         *rsrc = nullptr;
         orv::Cdb db = orv::Cdb::ccd();
         if (!db) return 0;
-        std::optional<std::string> master = current_master(db, name);
-        if (!master) return 1;  // no node masters it now
+        std::optional<std::string> master = orv::lhost::master(db, name);
+        if (!master) return orv::nothing(rsrc);  // no node masters it now
         return orv::make_rsrc(rsrc, ORVADM_TYPE_CNODE, *master, *master);
     });
 }

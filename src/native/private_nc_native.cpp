@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/c_entry.hpp"
 #include "native/cnode.hpp"
 #include "native/net_common.hpp"
 #include "native/net_parse.hpp"
@@ -13,6 +14,7 @@
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/config.hpp"
 #include "util/paths.hpp"
 #include "util/numbers.hpp"
 
@@ -20,13 +22,12 @@
 // Node numbers: a host name's position among "cluster.node.%d.hostname".
 // ---------------------------------------------------------------------------
 
-extern "C" int GetNodeID(cdb_handle_t *handle, const char *hostname) try {
-    if (hostname == nullptr) return -1;
-    std::optional<std::string> count = orv::cdb_value(handle, orv::keys::kNumberNodes);
-    if (!count) return -1;
-    return orv::node_number(orv::node_hostnames(handle, orv::atoi_clamped(*count)), hostname);
-} catch (const std::bad_alloc &) {
-    return -1;
+// GetNodeID is shared but lives here, with the interconnect numbers that build on it; the work is config::node_id.
+extern "C" int GetNodeID(cdb_handle_t *handle, const char *hostname) {
+    return orv::c_entry(-1, [&] {
+        if (hostname == nullptr) return -1;
+        return orv::config::node_id(handle, hostname).value_or(-1);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include "orvadm/config.h"
 #include "platform/root.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/config.hpp"
+#include "util/numbers.hpp"
 #include "util/paths.hpp"
 
 namespace {
@@ -38,6 +40,18 @@ std::string cluster_cdb_path(std::string_view name) {
 }
 
 }  // namespace
+
+namespace orv::config {
+
+std::optional<int> node_id(cdb_handle_t *handle, std::string_view name) {
+    std::optional<std::string> count = cdb_value(handle, keys::kNumberNodes);
+    if (!count) return std::nullopt;
+    int id = node_number(node_hostnames(handle, atoi_clamped(*count)), name);
+    if (id < 0) return std::nullopt;
+    return id;
+}
+
+}  // namespace orv::config
 
 extern "C" {
 

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "libcdb/common/cdb_scan.hpp"
+#include "native/cnode.hpp"
 #include "orvadm/config.h"
 #include "platform/root.hpp"
 #include "temp_tree.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/config.hpp"
 #include "util/paths.hpp"
 
 namespace {
@@ -274,6 +276,7 @@ TEST(LocalNodeName, IsTheHostName) {
     ASSERT_EQ(GetLocalNodeName(buffer), 1);
     EXPECT_STREQ(buffer, expected);
     EXPECT_EQ(GetLocalNodeName(nullptr), 0);
+    EXPECT_EQ(orv::cnode::local_node_name(), std::optional<std::string>(expected));
 }
 
 struct NodeIdCase {
@@ -290,6 +293,16 @@ TEST_P(NodeId, Lookup) {
     orv::Cdb cdb = orv::Cdb::open(tree.write("cluster.cdb", GetParam().file));
     ASSERT_TRUE(cdb);
     EXPECT_EQ(GetNodeID(cdb.get(), GetParam().hostname), GetParam().id);
+}
+
+// The number as a value: nothing where GetNodeID answers -1.
+TEST_P(NodeId, CoreAnswersTheSameNumber) {
+    TempTree tree;
+    orv::Cdb cdb = orv::Cdb::open(tree.write("cluster.cdb", GetParam().file));
+    ASSERT_TRUE(cdb);
+    std::optional<int> expected;
+    if (GetParam().id >= 0) expected = GetParam().id;
+    EXPECT_EQ(orv::config::node_id(cdb, GetParam().hostname), expected);
 }
 
 const std::string kTwoNodes =

@@ -1,8 +1,10 @@
 // The logical host provider: state, properties, primaries, current primary
 // and affiliates from the rows of the configuration database.
+#include <optional>
 #include <string>
 
 #include "ds_fixture.hpp"
+#include "native/lhost.hpp"
 #include "orvadm/ds.h"
 #include "orvadm/providers.h"
 #include "platform/root.hpp"
@@ -177,6 +179,47 @@ TEST(LhostCurrentPrimary, TheCurrentMasterOrNone) {
     dstest::TempRoot empty;
     orvadm_rsrc_t *r = nullptr;
     EXPECT_EQ(orvadm_get_lhost_current_primary(kType, "lh1", &r), 0);  // no database
+}
+
+// The state and master as values, as the data-service layer asks for them:
+// each the answer the export makes a record of.
+TEST(LhostCore, StateAndMasterAreTheExportsAnswers) {
+    struct Case {
+        const char *label;
+        const char *rows;
+        std::optional<int> code;
+        const char *text;
+        std::optional<std::string> master;
+    };
+    const Case cases[] = {
+        {"maintenance", "LOGHOST_MSTATE:lh1:0\nLOGHOST_CM:lh1:node1\n", 2, "Maintenance mode", "node1"},
+        {"up", "LOGHOST_MSTATE:lh1:1\nLOGHOST_CM:lh10:node2\nLOGHOST_CM:lh1:node1\n", 1, "Up", "node1"},
+        {"empty master", "LOGHOST_MSTATE:lh1:1\nLOGHOST_CM:lh1:\n", 1, "Up", ""},
+        {"down", "LOGHOST_MSTATE:lh1:1\nLOGHOST_CM:lh1\n", 3, "Down", std::nullopt},
+        {"no maintenance row", "LOGHOST_CM:lh1:node2\n", std::nullopt, nullptr, "node2"},
+    };
+    for (const Case &c : cases) {
+        dstest::TempRoot root;
+        root.write(kCcd, c.rows);
+        std::optional<orv::lhost::State> st = orv::lhost::state("lh1");
+        ASSERT_EQ(st.has_value(), c.code.has_value()) << c.label;
+        dstest::State rec;
+        ASSERT_EQ(orvadm_get_lhost_state(kType, "lh1", &rec.rec), st ? 1 : 0) << c.label;
+        if (st) {
+            EXPECT_EQ(st->code, *c.code) << c.label;
+            EXPECT_EQ(st->text, c.text) << c.label;
+            EXPECT_EQ(rec.rec->code, st->code) << c.label;
+            EXPECT_EQ(rec.rec->text, st->text) << c.label;
+        }
+        EXPECT_EQ(orv::lhost::master("lh1"), c.master) << c.label;
+        orvadm_rsrc_t *r = nullptr;
+        ASSERT_EQ(orvadm_get_lhost_current_primary(kType, "lh1", &r), 1) << c.label;
+        EXPECT_EQ(r ? std::optional<std::string>(r->name) : std::nullopt, c.master) << c.label;
+        orvadm_free_rsrc_struct(&r);
+    }
+    dstest::TempRoot empty;  // no database: nothing either way
+    EXPECT_EQ(orv::lhost::state("lh1").has_value(), false);
+    EXPECT_EQ(orv::lhost::master("lh1"), std::nullopt);
 }
 
 struct AffCase {

@@ -1,0 +1,38 @@
+// The logical host's state and current master as C++ values, from the rows
+// of the configuration database; the logical host provider's exports wrap
+// these, and the data-service layer asks them.
+//
+//     std::optional<orv::lhost::State> st = orv::lhost::state("lh1");
+//     std::optional<std::string> node = orv::lhost::master("lh1");
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/cdb_ref.hpp"
+
+namespace orv::lhost {
+
+// A state code of the provider and its text.
+struct State {
+    int code;
+    std::string_view text;  // a literal: "Maintenance mode", "Up" or "Down"
+};
+
+// The host's state: down ("Maintenance mode") when field 2 of its
+// LOGHOST_MSTATE row reads as 0, else up ("Up") while a node masters it,
+// else failed ("Down"). Nothing when the host has no LOGHOST_MSTATE row or
+// the row no field 2, or the database (ccd) cannot be read.
+std::optional<State> state(const Cdb &ccd, std::string_view name);
+// The same from the configuration database under the root.
+std::optional<State> state(std::string_view name);
+
+// The node that masters the host now: field 2 of its LOGHOST_CM row, which
+// may be empty. Nothing while no node masters it, or when the database
+// cannot be read.
+std::optional<std::string> master(const Cdb &ccd, std::string_view name);
+// The same from the configuration database under the root.
+std::optional<std::string> master(std::string_view name);
+
+}  // namespace orv::lhost
