@@ -4,21 +4,17 @@
 // the enumeration of instances and of the logical hosts that carry a data
 // service.
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "ds/confparse.hpp"
 #include "ds/dsutil.hpp"
-#include "orvadm/dstype.h"
 #include "platform/message.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/dstype.hpp"
 
 namespace {
-
-using orv::ds::NameTriples;
-using orv::ds::RowField;
-using orv::ds::row_field;
-
-// ---- Descriptor tables --------------------------------------------------
 
 // An identified property taken from a field.
 constexpr ccdprop_t ident(int field, int id) { return {field, {id, nullptr, nullptr, const_cast<char *>("")}}; }
@@ -30,6 +26,12 @@ constexpr ccdprop_t named(int field, const char *text) {
 }
 
 constexpr ccdprop_t kEnd = {-1, {ORVADM_PROP_NAMED, nullptr, nullptr, nullptr}};
+
+}  // namespace
+
+namespace orv::ds {
+
+// ---- Descriptor tables --------------------------------------------------
 
 const ccdprop_t ds_info_prop[] = {
     ident(0, ORVADM_PROP_DS_NAME),
@@ -105,8 +107,7 @@ const ccdprop_t infx_prop[] = {
     kEnd,
 };
 
-// The news and web server rows have the same layout.
-const ccdprop_t ccd_news_prop[] = {
+const ccdprop_t news_prop[] = {
     named(0, "Name"),
     ident(1, ORVADM_PROP_DSI_LHOST),
     named(2, "Base directory of product installation"),
@@ -114,9 +115,9 @@ const ccdprop_t ccd_news_prop[] = {
     named(4, "Port number"),
     kEnd,
 };
-const ccdprop_t *const ccd_http_prop = ccd_news_prop;
+const ccdprop_t *const http_prop = news_prop;
 
-const ccdprop_t ccd_mail_prop[] = {
+const ccdprop_t mail_prop[] = {
     named(0, "Name"),
     ident(1, ORVADM_PROP_DSI_LHOST),
     named(2, "Retry times"),
@@ -125,7 +126,7 @@ const ccdprop_t ccd_mail_prop[] = {
     kEnd,
 };
 
-const ccdprop_t ccd_dns_prop[] = {
+const ccdprop_t dns_prop[] = {
     named(0, "Name"),
     ident(1, ORVADM_PROP_DSI_LHOST),
     named(2, "Start program path"),
@@ -134,7 +135,7 @@ const ccdprop_t ccd_dns_prop[] = {
     kEnd,
 };
 
-const ccdprop_t ccd_probe_prop[] = {
+const ccdprop_t probe_prop[] = {
     named(1, "Fault probe program"),
     named(2, "Probe cycle"),
     named(3, "Fault probe timeout"),
@@ -143,7 +144,7 @@ const ccdprop_t ccd_probe_prop[] = {
 };
 
 // The last two fields have never had a description of their own.
-const ccdprop_t ccd_mail_conf_prop[] = {
+const ccdprop_t mail_conf_prop[] = {
     named(1, "Domain name"),
     named(2, "Post Office"),
     named(3, "Mail program directory"),
@@ -157,25 +158,31 @@ const ccdprop_t ccd_mail_conf_prop[] = {
     kEnd,
 };
 
+}  // namespace orv::ds
+
 // ---- Row keys -------------------------------------------------------------
 
+namespace {
+
+using orv::ds::ListAnswer;
+using orv::ds::NameTriples;
+using orv::ds::Part;
+using orv::ds::RowField;
+using orv::ds::row_field;
+
 struct KeyOf {
-    const char *type;
-    const char *key;
+    std::string_view type;
+    std::string_view key;
 };
 
 const KeyOf kDbmsKeys[] = {{"ORACLE", "HAORACLE"}, {"SYBASE", "HASYBASE"}, {"INFORMIX", "HAINFORMIX"}};
 const KeyOf kIproKeys[] = {{"HTTP", "NSHTTP"}, {"NEWS", "NSNEWS"}, {"MAIL", "NSMAIL"}, {"DNS", "DNS"}};
 
 template <std::size_t N>
-int key_of(const KeyOf (&keys)[N], const char *type, char **key) {
-    if (type == nullptr || key == nullptr) return 0;
-    for (const KeyOf &k : keys) {
-        if (std::strcmp(type, k.type) != 0) continue;
-        *key = orv::c_copy(k.key);
-        return *key != nullptr;
-    }
-    return 0;
+std::optional<std::string_view> key_of(const KeyOf (&keys)[N], std::string_view type) {
+    for (const KeyOf &k : keys)
+        if (type == k.type) return k.key;
+    return std::nullopt;
 }
 
 // The rows of these keys belong to a data service, and are matched by
@@ -191,18 +198,12 @@ bool is_ds_key(const char *key) {
 
 // The form in which a name is compared: its data-service type for the data
 // service keys, its upper-case copy otherwise. Nothing when the name has no
-// such form (no data-service type, or no name).
+// data-service type.
 std::optional<std::string> comparison_form(std::string_view name, bool ds_key) {
-    std::string text(name);
-    if (ds_key) {
-        const char *type = get_ds_type(text.c_str());
-        if (type == nullptr) return std::nullopt;
-        return std::string(type);
-    }
-    char *upper = nullptr;
-    if (!str_toupper(text.c_str(), &upper)) return std::nullopt;
-    orv::ds::CStr owned(upper);
-    return std::string(upper);
+    if (!ds_key) return orv::ds::upper(name);
+    std::optional<std::string_view> type = orv::ds::type_of(name);
+    if (!type) return std::nullopt;
+    return std::string(*type);
 }
 
 constexpr const char *kLoghostDs = "LOGHOST_DS";
@@ -210,52 +211,193 @@ constexpr const char *kNfs = "NFS";
 
 // The database-row enumerators: the rows of the kind's key, each giving an
 // instance on the logical host in field lh_field named by field inst_field.
-int rows_inst(const char *type, const char *lh, orvadm_rsrc_t ***list, int (*key_fn)(const char *, char **),
-              int lh_field, int inst_field) {
-    if (type == nullptr || list == nullptr) return 0;
+ListAnswer<orvadm_rsrc_t> rows_inst(std::string_view type, Part lh, std::optional<std::string_view> key,
+                                    int lh_field, int inst_field) {
     orv::Cdb db = orv::Cdb::ccd();
-    if (!db) return 0;
-    char *raw_key = nullptr;
-    if (!key_fn(type, &raw_key)) return 0;
-    orv::ds::CStr key(raw_key);
+    if (!db || !key) return std::nullopt;
     NameTriples names(ORVADM_DB_INSTANCES_MAX);
     bool out_of_memory = false;
-    db.each(key.get(), [&](std::string_view row) {
+    db.each(std::string(*key), [&](std::string_view row) {
         RowField host = row_field(row, lh_field);
         if (!host.exists()) return true;
-        if (lh != nullptr && host.value() != std::string_view(lh)) return true;
+        if (lh && host.value() != lh) return true;
         RowField inst = row_field(row, inst_field);
         if (!inst.exists()) return true;
-        if (names.add(host.value(), orv::ds::part(type), inst.value()) == NameTriples::Added::kNoMemory) {
+        if (names.add(host.value(), type, inst.value()) == NameTriples::Added::kNoMemory) {
             out_of_memory = true;
             return false;
         }
         return !names.full();  // the rows after the limit are not read
     });
-    if (out_of_memory) return 0;
-    return names.to_resources(ORVADM_TYPE_DS_INSTANCE, list);
+    if (out_of_memory) return std::nullopt;
+    return names.resources(ORVADM_TYPE_DS_INSTANCE);
 }
 
 }  // namespace
 
 namespace orv::ds {
 
+int table_size(const ccdprop_t *table) {
+    if (table == nullptr) return -1;
+    int n = 0;
+    while (table[n].field >= 0) {
+        if (++n > ORVADM_CCDPROP_MAX) return -1;
+    }
+    return n;
+}
+
+std::optional<std::string_view> dbms_key(std::string_view type) { return key_of(kDbmsKeys, type); }
+std::optional<std::string_view> ipro_key(std::string_view type) { return key_of(kIproKeys, type); }
+
+std::optional<std::string> find_row(cdb_handle_t *db, const char *key, std::string_view wanted, int index) {
+    const bool ds_key = is_ds_key(key);
+    std::optional<std::string> want = comparison_form(wanted, ds_key);
+    if (!want) return std::nullopt;
+    char *row = nullptr;
+    for (int rc = cdbmatch(db, key, &row); rc == CDB_OK; rc = cdbnmatch(db, key, &row)) {
+        CStr owned(row);
+        RowField f = row_field(row, index);
+        // A missing field, or a null one, names nothing: the next row. So
+        // does a field that names no data-service type.
+        if (f.kind != RowField::kText) continue;
+        if (comparison_form(f.text, ds_key) == want) return std::string(row);
+    }
+    return std::nullopt;
+}
+
+ListAnswer<orvadm_prop_t> props_of(const std::vector<ChosenRow> &rows) {
+    unsigned int total = 0;
+    for (const ChosenRow &c : rows) {
+        if (c.row == nullptr) continue;
+        int n = table_size(c.table);
+        if (n < 0) return std::nullopt;
+        total += static_cast<unsigned int>(n);
+    }
+    orvadm_prop_t **raw = nullptr;
+    int made = alloc_list(&raw, total);
+    OwnedProps list(raw);
+    if (!made) throw std::bad_alloc();
+    int k = 0;
+    for (const ChosenRow &c : rows) {
+        if (c.row == nullptr) continue;
+        for (const ccdprop_t *e = c.table; e->field >= 0; ++e) {
+            // A missing field gives the empty string, a null one no value.
+            RowField f = row_field(c.row, e->field);
+            fill_prop(&e->prop, f.exists() ? f.value() : Part(""), raw[k++]);
+        }
+    }
+    return list;
+}
+
 bool Choices::choose(cdb_handle_t *db, const ccdprop_t *table, const char *key, const char *wanted, int index) {
-    items_.push_back({nullptr, table});
-    return set_prop_val(db, table, key, wanted, index, &items_.back()) == 1;
+    items_.push_back({table, std::nullopt});
+    if (key == nullptr || wanted == nullptr) return false;
+    items_.back().row = find_row(db, key, wanted, index);
+    return items_.back().row.has_value();
 }
 
 int Choices::chosen() const {
     int n = 0;
-    for (const prop_val_t &c : items_) n += c.row != nullptr;
+    for (const Item &c : items_) n += c.row.has_value();
     return n;
 }
 
-int Choices::build(orvadm_prop_t ***props) {
-    return init_ccd_props(items_.data(), static_cast<int>(items_.size()), props);
+ListAnswer<orvadm_prop_t> Choices::list() const {
+    std::vector<ChosenRow> rows;
+    for (const Item &c : items_) rows.push_back({c.table, c.row ? c.row->c_str() : nullptr});
+    return props_of(rows);
+}
+
+ListAnswer<orvadm_rsrc_t> db_instances(std::string_view type, Part lh) {
+    return rows_inst(type, lh, dbms_key(type), 2, 1);
+}
+
+ListAnswer<orvadm_rsrc_t> server_instances(std::string_view type, Part lh) {
+    return rows_inst(type, lh, ipro_key(type), 1, 0);
+}
+
+ListAnswer<orvadm_rsrc_t> type_hosts(std::string_view type) {
+    orv::Cdb db = orv::Cdb::ccd();
+    if (!db) return std::nullopt;
+    NameTriples names(ORVADM_LOGICAL_HOSTS_MAX);
+    bool out_of_memory = false;
+    db.each(kLoghostDs, [&](std::string_view row) {
+        RowField ds = row_field(row, 1);
+        if (ds.kind != RowField::kText || type_of(ds.text) != type) return true;
+        RowField host = row_field(row, 0);
+        if (!host.exists()) return true;
+        if (names.add(std::nullopt, std::nullopt, host.value()) == NameTriples::Added::kNoMemory) {
+            out_of_memory = true;
+            return false;
+        }
+        return !names.full();
+    });
+    if (out_of_memory) return std::nullopt;
+    return names.resources(ORVADM_TYPE_LHOST);
+}
+
+ListAnswer<orvadm_rsrc_t> service_hosts(std::string_view ds) {
+    std::optional<std::string_view> type = type_of(ds);
+    if (!type) return std::nullopt;
+    return type_hosts(*type);
+}
+
+ListAnswer<orvadm_rsrc_t> nfs_instances(Part lh) {
+    ListAnswer<orvadm_rsrc_t> hosts = service_hosts(kNfs);
+    if (!hosts || list_count(hosts->get()) == 0) return std::nullopt;  // no logical host carries NFS
+    RsrcList out;
+    for (orvadm_rsrc_t **p = hosts->get(); *p != nullptr; ++p) {
+        const orvadm_rsrc_t *host = *p;
+        if (lh && (host->label == nullptr || host->label != *lh)) continue;
+        // An NFS instance is named by its logical host; one whose name would
+        // be too long cannot be reported.
+        std::optional<std::string> name = full_name(part(host->name), kNfs, lh ? *lh : part(host->name));
+        if (!name) {
+            if (!lh) continue;
+            return std::nullopt;
+        }
+        if (!out.add(ORVADM_TYPE_DS_INSTANCE, name->c_str(), host->label)) {
+            orv::message("get_nfs_inst: out of memory.\n");
+            return std::nullopt;
+        }
+        if (lh) break;  // the first one found
+    }
+    if (lh && out.empty()) return std::nullopt;  // not among the hosts that carry NFS
+    return listed(out);
+}
+
+ListAnswer<orvadm_rsrc_t> instances(std::string_view ds, Part lh) {
+    std::optional<std::string_view> type = type_of(ds);
+    if (!type) return std::nullopt;
+    auto is = [&](std::initializer_list<std::string_view> names) {
+        for (std::string_view n : names)
+            if (*type == n) return true;
+        return false;
+    };
+    if (is({"ORACLE", "SYBASE", "INFORMIX"})) return db_instances(*type, lh);
+    if (is({"HTTP", "DNS", "NEWS", "MAIL"})) return server_instances(*type, lh);
+    if (is({"SAP", "LOTUS", "TIVOLI", "LDAP"})) return conf_instances(*type, lh);
+    if (*type == kNfs) return nfs_instances(lh);
+    return std::nullopt;  // the parallel database kinds have no instances of their own
 }
 
 }  // namespace orv::ds
+
+using orv::ds::hand_over;
+using orv::ds::part;
+
+namespace {
+
+// A copy of a row key, or 0.
+int key_answer(const char *type, char **key, std::optional<std::string_view> (*find)(std::string_view)) {
+    if (type == nullptr || key == nullptr) return 0;
+    std::optional<std::string_view> found = find(type);
+    if (!found) return 0;
+    *key = orv::c_copy(*found);
+    return *key != nullptr ? 1 : 0;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -281,60 +423,39 @@ int get_row_field(const char *row, int index, const char *separator, char **fiel
     return 1;
 }
 
-int get_ccdprop_arr_size(const ccdprop_t *table) {
-    if (table == nullptr) return -1;
-    int n = 0;
-    while (table[n].field >= 0) {
-        if (++n > ORVADM_CCDPROP_MAX) return -1;
-    }
-    return n;
-}
+int get_ccdprop_arr_size(const ccdprop_t *table) { return orv::ds::table_size(table); }
 
-const ccdprop_t *get_dsinfo_prop_arr(void) { return ds_info_prop; }
-const ccdprop_t *get_dsmethods_prop_arr(void) { return ds_methods_prop; }
-const ccdprop_t *get_net_dsmethods_prop_arr(void) { return ds_net_methods_prop; }
-const ccdprop_t *get_dsfm_prop_arr(void) { return ds_fm_prop; }
-const ccdprop_t *get_dsdepend_prop_arr(void) { return ds_depend_prop; }
-const ccdprop_t *get_dspkginfo_prop_arr(void) { return ds_pkginfo_prop; }
-const ccdprop_t *get_ora_prop_arr(void) { return ora_prop; }
-const ccdprop_t *get_syb_prop_arr(void) { return syb_prop; }
-const ccdprop_t *get_infx_prop_arr(void) { return infx_prop; }
-const ccdprop_t *get_news_prop_arr(void) { return ccd_news_prop; }
-const ccdprop_t *get_mail_prop_arr(void) { return ccd_mail_prop; }
-const ccdprop_t *get_http_prop_arr(void) { return ccd_http_prop; }
-const ccdprop_t *get_dns_prop_arr(void) { return ccd_dns_prop; }
-const ccdprop_t *get_probe_prop_arr(void) { return ccd_probe_prop; }
-const ccdprop_t *get_mailconf_prop_arr(void) { return ccd_mail_conf_prop; }
+const ccdprop_t *get_dsinfo_prop_arr(void) { return orv::ds::ds_info_prop; }
+const ccdprop_t *get_dsmethods_prop_arr(void) { return orv::ds::ds_methods_prop; }
+const ccdprop_t *get_net_dsmethods_prop_arr(void) { return orv::ds::ds_net_methods_prop; }
+const ccdprop_t *get_dsfm_prop_arr(void) { return orv::ds::ds_fm_prop; }
+const ccdprop_t *get_dsdepend_prop_arr(void) { return orv::ds::ds_depend_prop; }
+const ccdprop_t *get_dspkginfo_prop_arr(void) { return orv::ds::ds_pkginfo_prop; }
+const ccdprop_t *get_ora_prop_arr(void) { return orv::ds::ora_prop; }
+const ccdprop_t *get_syb_prop_arr(void) { return orv::ds::syb_prop; }
+const ccdprop_t *get_infx_prop_arr(void) { return orv::ds::infx_prop; }
+const ccdprop_t *get_news_prop_arr(void) { return orv::ds::news_prop; }
+const ccdprop_t *get_mail_prop_arr(void) { return orv::ds::mail_prop; }
+const ccdprop_t *get_http_prop_arr(void) { return orv::ds::http_prop; }
+const ccdprop_t *get_dns_prop_arr(void) { return orv::ds::dns_prop; }
+const ccdprop_t *get_probe_prop_arr(void) { return orv::ds::probe_prop; }
+const ccdprop_t *get_mailconf_prop_arr(void) { return orv::ds::mail_conf_prop; }
 
-int get_dbms_key(const char *type, char **key) { return key_of(kDbmsKeys, type, key); }
-int get_ipro_key(const char *type, char **key) { return key_of(kIproKeys, type, key); }
+int get_dbms_key(const char *type, char **key) { return key_answer(type, key, orv::ds::dbms_key); }
+int get_ipro_key(const char *type, char **key) { return key_answer(type, key, orv::ds::ipro_key); }
 
 int set_prop_val(cdb_handle_t *db, const ccdprop_t *table, const char *key, const char *wanted, int index,
                  prop_val_t *choice) {
-    return orv::ds::guard([&] {
-        if (key == nullptr || choice == nullptr) return 0;
-        choice->row = nullptr;
-        if (wanted == nullptr) return 0;
-        const bool ds_key = is_ds_key(key);
-        std::optional<std::string> want = comparison_form(wanted, ds_key);
-        if (!want) return 0;
-        char *row = nullptr;
-        for (int rc = cdbmatch(db, key, &row); rc == CDB_OK; rc = cdbnmatch(db, key, &row)) {
-            orv::ds::CStr owned(row);
-            RowField f = row_field(row, index);
-            // A missing field, or a null one, names nothing: the next row.
-            if (f.kind != RowField::kText) continue;
-            std::optional<std::string> form = comparison_form(f.text, ds_key);
-            if (!form) {
-                if (ds_key) continue;  // names no data-service type
-                return 0;              // no memory for the copy
-            }
-            if (*form != *want) continue;
-            choice->row = owned.release();
-            choice->table = table;
-            return 1;
-        }
-        return 0;
+    if (key == nullptr || choice == nullptr) return 0;
+    choice->row = nullptr;
+    if (wanted == nullptr) return 0;
+    return orv::c_entry(0, [&] {
+        std::optional<std::string> row = orv::ds::find_row(db, key, wanted, index);
+        if (!row) return 0;
+        choice->row = orv::c_copy(*row);
+        if (choice->row == nullptr) return 0;
+        choice->table = table;
+        return 1;
     });
 }
 
@@ -348,124 +469,45 @@ void free_prop_val(prop_val_t *choices, int count) {
 
 int init_ccd_props(prop_val_t *choices, int count, orvadm_prop_t ***props) {
     if (choices == nullptr || props == nullptr) return 0;
-    unsigned int total = 0;
-    for (int i = 0; i < count; ++i) {
-        if (choices[i].row == nullptr) continue;
-        int n = get_ccdprop_arr_size(choices[i].table);
-        if (n < 0) return 0;
-        total += static_cast<unsigned int>(n);
-    }
-    *props = nullptr;
-    orvadm_prop_t **list = nullptr;
-    if (!orvadm_alloc_props(&list, total)) {
-        orvadm_free_props(&list);
-        return 0;
-    }
-    int k = 0;
-    for (int i = 0; i < count; ++i) {
-        if (choices[i].row == nullptr) continue;
-        for (const ccdprop_t *e = choices[i].table; e->field >= 0; ++e) {
-            // A missing field gives the empty string, a null one no value.
-            RowField f = row_field(choices[i].row, e->field);
-            orv::ds::fill_prop(&e->prop, f.exists() ? f.value() : orv::ds::Part(""), list[k++]);
-        }
-    }
-    *props = list;
-    return 1;
+    return orv::c_entry(
+        0,
+        [&] {
+            std::vector<orv::ds::ChosenRow> rows;
+            for (int i = 0; i < count; ++i) rows.push_back({choices[i].table, choices[i].row});
+            return hand_over(orv::ds::props_of(rows), props);
+        },
+        [&] { *props = nullptr; });
 }
 
 int ccd_get_dbms_inst(const char *type, const char *lh, orvadm_rsrc_t ***list) {
-    return orv::ds::guard([&] { return rows_inst(type, lh, list, get_dbms_key, 2, 1); });
+    if (type == nullptr || list == nullptr) return 0;
+    return orv::c_entry(0, [&] { return hand_over(orv::ds::db_instances(type, part(lh)), list); });
 }
 
 int ccd_get_ipro_inst(const char *type, const char *lh, orvadm_rsrc_t ***list) {
-    return orv::ds::guard([&] { return rows_inst(type, lh, list, get_ipro_key, 1, 0); });
+    if (type == nullptr || list == nullptr) return 0;
+    return orv::c_entry(0, [&] { return hand_over(orv::ds::server_instances(type, part(lh)), list); });
 }
 
 int ccd_get_ds_lh(const char *type, orvadm_rsrc_t ***list) {
-    return orv::ds::guard([&] {
-        if (type == nullptr || list == nullptr) return 0;
-        orv::Cdb db = orv::Cdb::ccd();
-        if (!db) return 0;
-        NameTriples names(ORVADM_LOGICAL_HOSTS_MAX);
-        bool out_of_memory = false;
-        db.each(kLoghostDs, [&](std::string_view row) {
-            RowField ds = row_field(row, 1);
-            if (ds.kind != RowField::kText) return true;
-            const char *ds_type = get_ds_type(std::string(ds.text).c_str());
-            if (ds_type == nullptr || std::strcmp(ds_type, type) != 0) return true;
-            RowField host = row_field(row, 0);
-            if (!host.exists()) return true;
-            if (names.add(std::nullopt, std::nullopt, host.value()) == NameTriples::Added::kNoMemory) {
-                out_of_memory = true;
-                return false;
-            }
-            return !names.full();
-        });
-        if (out_of_memory) return 0;
-        return names.to_resources(ORVADM_TYPE_LHOST, list);
-    });
+    if (type == nullptr || list == nullptr) return 0;
+    return orv::c_entry(0, [&] { return hand_over(orv::ds::type_hosts(type), list); });
 }
 
 int glue_get_ds_lh(const char *ds, orvadm_rsrc_t ***list) {
-    return orv::ds::guard([&] {
-        const char *type = get_ds_type(ds);
-        if (type == nullptr) return 0;
-        return ccd_get_ds_lh(std::string(type).c_str(), list);
-    });
+    if (ds == nullptr || list == nullptr) return 0;
+    return orv::c_entry(0, [&] { return hand_over(orv::ds::service_hosts(ds), list); });
 }
 
 int get_nfs_inst(const char *lh, orvadm_rsrc_t ***list) {
-    return orv::ds::guard([&] {
-        if (list == nullptr) return 0;
-        *list = nullptr;
-        orvadm_rsrc_t **raw = nullptr;
-        int found = glue_get_ds_lh(kNfs, &raw);
-        orv::ds::OwnedRsrcs hosts(raw);
-        if (!found || orvadm_get_rsrcs_count(raw) == 0) return 0;  // no logical host carries NFS
-        orv::RsrcList out;
-        int result = 1;
-        for (orvadm_rsrc_t **p = raw; *p != nullptr; ++p) {
-            const orvadm_rsrc_t *host = *p;
-            if (lh != nullptr && (host->label == nullptr || std::strcmp(host->label, lh) != 0)) continue;
-            // An NFS instance is named by its logical host; one whose name would
-            // be too long cannot be reported.
-            std::optional<std::string> name =
-                orv::ds::full_name(orv::ds::part(host->name), kNfs, lh != nullptr ? lh : host->name);
-            if (!name) {
-                if (lh == nullptr) continue;
-                result = 0;
-                break;
-            }
-            if (!out.add(ORVADM_TYPE_DS_INSTANCE, name->c_str(), host->label)) {
-                orv::message("get_nfs_inst: out of memory.\n");
-                result = 0;
-                break;
-            }
-            if (lh != nullptr) break;  // the first one found
-        }
-        if (result == 0) return 0;
-        if (lh != nullptr && out.empty()) return 0;  // not among the hosts that carry NFS
-        return out.hand_over(list, true);
-    });
+    if (list == nullptr) return 0;
+    *list = nullptr;
+    return orv::c_entry(0, [&] { return hand_over(orv::ds::nfs_instances(part(lh)), list); });
 }
 
 int glue_get_lh_dsi(const char *ds, const char *lh, orvadm_rsrc_t ***list) {
-    return orv::ds::guard([&] {
-        const char *found = get_ds_type(ds);
-        if (found == nullptr) return 0;
-        const std::string type(found);
-        auto is = [&](std::initializer_list<const char *> names) {
-            for (const char *n : names)
-                if (type == n) return true;
-            return false;
-        };
-        if (is({"ORACLE", "SYBASE", "INFORMIX"})) return ccd_get_dbms_inst(type.c_str(), lh, list);
-        if (is({"HTTP", "DNS", "NEWS", "MAIL"})) return ccd_get_ipro_inst(type.c_str(), lh, list);
-        if (is({"SAP", "LOTUS", "TIVOLI", "LDAP"})) return conf_get_all_inst(type.c_str(), lh, list);
-        if (type == kNfs) return get_nfs_inst(lh, list);
-        return 0;  // the parallel database kinds have no instances of their own
-    });
+    if (ds == nullptr || list == nullptr) return 0;
+    return orv::c_entry(0, [&] { return hand_over(orv::ds::instances(ds, part(lh)), list); });
 }
 
 }  // extern "C"

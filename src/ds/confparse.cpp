@@ -6,7 +6,6 @@
 #include "ds/confparse.hpp"
 
 #include <cstring>
-#include <utility>
 
 #include "util/answers.hpp"
 #include "util/paths.hpp"
@@ -123,11 +122,11 @@ bool key_stands_alone(const std::string &line, const char *key) {
     return end < line.size() && is_blank(line[end]);
 }
 
-// The value of key in line through get_value, owned.
-orv::ds::CStr value_of(const std::string &line, const char *key) {
-    char *v = nullptr;
-    if (!get_value(line.c_str(), key, &v)) return nullptr;
-    return orv::ds::CStr(v);
+// The value of key in line, as a string of its own.
+std::optional<std::string> value_of(const std::string &line, const char *key) {
+    std::optional<std::string_view> v = orv::ds::value_in(line, key);
+    if (!v) return std::nullopt;
+    return std::string(*v);
 }
 
 }  // namespace
@@ -137,7 +136,7 @@ namespace orv::ds {
 bool scan_instances(LineReader &in, const char *type, const char *lh, NameTriples &out) {
     std::string line;
     bool in_block = false;
-    CStr name;  // the instance name of the open block
+    std::optional<std::string> name;  // the instance name of the open block
     while (!out.full() && in.next(line)) {
         if (line.empty() || line[0] == '#' || line[0] == '\n') continue;
         if (begins_with(line, kInstance)) {
@@ -153,9 +152,9 @@ bool scan_instances(LineReader &in, const char *type, const char *lh, NameTriple
             if (!name) in_block = false;
         } else if (contains(line, kLogicalHost)) {
             if (name) {
-                CStr host = value_of(line, kLogicalHost);
-                if (host && (lh == nullptr || std::strcmp(lh, host.get()) == 0)) {
-                    if (out.add(host.get(), part(type), name.get()) == NameTriples::Added::kNoMemory) return false;
+                std::optional<std::string> host = value_of(line, kLogicalHost);
+                if (host && (lh == nullptr || *host == lh)) {
+                    if (out.add(*host, part(type), *name) == NameTriples::Added::kNoMemory) return false;
                 }
             }
             in_block = false;
@@ -172,9 +171,9 @@ int scan_properties(LineReader &in, const orvadm_prop_t *table, int count, const
         if (!line.empty() && line[0] == '#') continue;
         if (!found) {
             if (contains(line, kName)) {
-                CStr v = value_of(line, kName);
-                if (v && std::strcmp(v.get(), inst) == 0) {
-                    set_prop(&table[0], inst, props[filled++]);
+                std::optional<std::string> v = value_of(line, kName);
+                if (v && *v == inst) {
+                    fill_prop(&table[0], part(inst), props[filled++]);
                     found = true;
                 }
             }
@@ -183,94 +182,109 @@ int scan_properties(LineReader &in, const orvadm_prop_t *table, int count, const
         if (begins_with(line, kInstance)) break;  // the next block starts
         for (int e = 1; e < count; ++e) {
             if (!key_stands_alone(line, table[e].name)) continue;
-            if (CStr v = value_of(line, table[e].name)) set_prop(&table[e], v.get(), props[filled++]);
+            if (std::optional<std::string> v = value_of(line, table[e].name)) fill_prop(&table[e], *v, props[filled++]);
             break;
         }
     }
     return filled;
 }
 
+std::optional<ConfFile> conf_file(std::string_view type) {
+    for (const Kind &k : kKinds)
+        if (type == k.type) return ConfFile{k.path, k.table, k.count};
+    return std::nullopt;
+}
+
+std::optional<std::string_view> value_in(std::string_view line, std::string_view key) {
+    std::size_t at = line.find(key);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t p = at + key.size();
+    if (p == line.size()) return std::nullopt;  // nothing follows the key
+    bool equals = false;
+    for (;; ++p) {
+        char c = p < line.size() ? line[p] : '\0';
+        if (c == ';' || c == '\n') return std::nullopt;
+        if (c == ' ' || c == '\t') continue;
+        if (c == '=') {
+            if (equals) return std::nullopt;
+            equals = true;
+            continue;
+        }
+        if (!equals) return std::nullopt;
+        break;  // the value starts here (perhaps at the end of the line)
+    }
+    std::size_t end = line.find_first_of(" \t\n;", p);
+    return line.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p);
+}
+
+ListAnswer<orvadm_rsrc_t> conf_instances(std::string_view type, Part lh) {
+    std::optional<ConfFile> conf = conf_file(type);
+    if (!conf || conf->table == nullptr || conf->count <= 0) return std::nullopt;
+    LineReader in(conf->path);
+    if (!in.is_open()) return std::nullopt;
+    const std::string type_name(type);
+    const std::optional<std::string> host = lh ? std::optional<std::string>(*lh) : std::nullopt;
+    NameTriples names(ORVADM_CONF_INSTANCES_MAX);
+    if (!scan_instances(in, type_name.c_str(), host ? host->c_str() : nullptr, names) || in.failed())
+        return std::nullopt;
+    return names.resources(ORVADM_TYPE_DS_INSTANCE);
+}
+
+ListAnswer<orvadm_prop_t> conf_properties(std::string_view type, std::string_view inst) {
+    std::optional<ConfFile> conf = conf_file(type);
+    if (!conf || conf->table == nullptr || conf->count <= 0) return std::nullopt;
+    LineReader in(conf->path);
+    if (!in.is_open()) return std::nullopt;
+    orvadm_prop_t **raw = nullptr;
+    int made = alloc_list(&raw, static_cast<unsigned int>(conf->count));
+    OwnedProps props(raw);
+    if (!made) return std::nullopt;
+    int filled = scan_properties(in, conf->table, conf->count, std::string(inst).c_str(), raw);
+    if (in.failed()) return std::nullopt;
+    // The records left unfilled are released and the list ends after the
+    // filled ones.
+    for (int i = filled; i < conf->count; ++i) {
+        free_record(raw[i]);
+        raw[i] = nullptr;
+    }
+    return props;
+}
+
 }  // namespace orv::ds
+
+using orv::ds::hand_over;
+using orv::ds::part;
 
 extern "C" {
 
 int get_dsi_conf(const char *type, char *path, const orvadm_prop_t **table, int *count) {
     if (type == nullptr || path == nullptr || table == nullptr || count == nullptr) return 0;
-    for (const Kind &k : kKinds) {
-        if (std::strcmp(type, k.type) != 0) continue;
-        std::snprintf(path, ORVADM_DSI_CONF_PATH_MAX, "%s", k.path);
-        *table = k.table;
-        *count = k.count;
-        return 1;
-    }
-    return 0;
+    std::optional<orv::ds::ConfFile> conf = orv::ds::conf_file(type);
+    if (!conf) return 0;
+    std::snprintf(path, ORVADM_DSI_CONF_PATH_MAX, "%s", conf->path);
+    *table = conf->table;
+    *count = conf->count;
+    return 1;
 }
 
 int get_value(const char *line, const char *key, char **value) {
     if (line == nullptr || key == nullptr || value == nullptr) return 0;
-    const char *at = std::strstr(line, key);
-    if (at == nullptr) return 0;
-    const char *p = at + std::strlen(key);
-    if (*p == '\0') return 0;  // nothing follows the key
-    bool equals = false;
-    for (;; ++p) {
-        char c = *p;
-        if (c == ';' || c == '\n') return 0;
-        if (c == ' ' || c == '\t') continue;
-        if (c == '=') {
-            if (equals) return 0;
-            equals = true;
-            continue;
-        }
-        if (!equals) return 0;
-        break;  // the value starts here (perhaps at the end of the line)
-    }
-    std::size_t n = std::strcspn(p, " \t\n;");
-    char *out = orv::c_copy(std::string_view(p, n));
+    std::optional<std::string_view> v = orv::ds::value_in(line, key);
+    if (!v) return 0;
+    char *out = orv::c_copy(*v);
     if (out == nullptr) return 0;
     *value = out;
     return 1;
 }
 
 int conf_get_all_inst(const char *type, const char *lh, orvadm_rsrc_t ***list) {
-    return orv::ds::guard([&] {
-        char path[ORVADM_DSI_CONF_PATH_MAX];
-        const orvadm_prop_t *table = nullptr;
-        int count = 0;
-        if (list == nullptr || !get_dsi_conf(type, path, &table, &count) || table == nullptr || count <= 0) return 0;
-        orv::ds::LineReader in(path);
-        if (!in.is_open()) return 0;
-        orv::ds::NameTriples names(ORVADM_CONF_INSTANCES_MAX);
-        if (!orv::ds::scan_instances(in, type, lh, names) || in.failed()) return 0;
-        return names.to_resources(ORVADM_TYPE_DS_INSTANCE, list);
-    });
+    if (type == nullptr || list == nullptr) return 0;
+    return orv::c_entry(0, [&] { return hand_over(orv::ds::conf_instances(type, part(lh)), list); });
 }
 
 int init_conf_dsi_prop(const char *type, const char *inst, orvadm_prop_t ***list) {
-    char path[ORVADM_DSI_CONF_PATH_MAX];
-    const orvadm_prop_t *table = nullptr;
-    int count = 0;
-    if (list == nullptr || inst == nullptr || !get_dsi_conf(type, path, &table, &count) || table == nullptr ||
-        count <= 0)
-        return 0;
-    orv::ds::LineReader in(path);
-    if (!in.is_open()) return 0;
-    *list = nullptr;
-    // The records are owned here until they are handed over.
-    struct Owned {
-        orvadm_prop_t **props = nullptr;
-        ~Owned() { orvadm_free_props(&props); }
-    } owned;
-    if (!orvadm_alloc_props(&owned.props, static_cast<unsigned int>(count))) return 0;
-    return orv::ds::guard([&] {
-        int filled = orv::ds::scan_properties(in, table, count, inst, owned.props);
-        if (in.failed()) return 0;
-        // The records left unfilled are released and the list ends after the
-        // filled ones.
-        for (int i = filled; i < count; ++i) orvadm_free_prop_struct(&owned.props[i]);
-        *list = std::exchange(owned.props, nullptr);
-        return 1;
-    });
+    if (type == nullptr || inst == nullptr || list == nullptr) return 0;
+    return orv::c_entry(0, [&] { return hand_over(orv::ds::conf_properties(type, inst), list); });
 }
 
 }  // extern "C"

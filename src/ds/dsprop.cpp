@@ -4,61 +4,80 @@
 #include <cstring>
 
 #include "ds/dsutil.hpp"
-#include "orvadm/dstype.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/dstype.hpp"
 
 namespace {
 
 struct RegistrationRow {
     const char *key;
-    const ccdprop_t *(*table)();
+    const ccdprop_t *table;
 };
 
 // In the order in which the properties are reported.
 const RegistrationRow kRows[] = {
-    {"DS_INFO", get_dsinfo_prop_arr},       {"DS_METHOD_PATH", get_dsmethods_prop_arr},
-    {"DS_NM_PATH", get_net_dsmethods_prop_arr}, {"DS_FM_PATH", get_dsfm_prop_arr},
-    {"DS_DEPSVC_LIST", get_dsdepend_prop_arr},  {"DS_PKG_LIST", get_dspkginfo_prop_arr},
+    {"DS_INFO", orv::ds::ds_info_prop},       {"DS_METHOD_PATH", orv::ds::ds_methods_prop},
+    {"DS_NM_PATH", orv::ds::ds_net_methods_prop}, {"DS_FM_PATH", orv::ds::ds_fm_prop},
+    {"DS_DEPSVC_LIST", orv::ds::ds_depend_prop},  {"DS_PKG_LIST", orv::ds::ds_pkginfo_prop},
 };
 
 }  // namespace
 
+namespace orv::ds {
+
+ListAnswer<orvadm_prop_t> service_properties(std::string_view ds) {
+    std::optional<std::string_view> type = type_of(ds);
+    if (!type) return std::nullopt;
+    orv::Cdb db = orv::Cdb::ccd();
+    if (!db) return std::nullopt;
+    const std::string wanted(*type);
+    Choices choices;
+    for (const RegistrationRow &r : kRows) {
+        // A data service lacking any of its rows reports nothing.
+        if (!choices.choose(db.get(), r.table, r.key, wanted.c_str(), 0)) return std::nullopt;
+    }
+    return choices.list();
+}
+
+std::optional<std::string> child_label(std::string_view ds, int child_type, std::string_view child) {
+    if (child_type != ORVADM_TYPE_DS_INSTANCE) return std::nullopt;
+    std::optional<std::string_view> type = type_of(ds);
+    if (!type) return std::nullopt;
+    ListAnswer<orvadm_rsrc_t> children = instances(*type, std::nullopt);
+    if (!children || !*children) return std::nullopt;
+    for (orvadm_rsrc_t **p = children->get(); *p != nullptr; ++p) {
+        if ((*p)->name == nullptr || (*p)->name != child) continue;
+        if ((*p)->label == nullptr) return std::nullopt;
+        return std::string((*p)->label);
+    }
+    return std::nullopt;
+}
+
+}  // namespace orv::ds
+
 extern "C" {
 
 int glue_get_ds_prop(const char *ds, orvadm_prop_t ***props) {
-    return orv::ds::guard([&] {
-        const char *type = get_ds_type(ds);
-        if (type == nullptr || props == nullptr) return 0;
-        orv::Cdb db = orv::Cdb::ccd();
-        if (!db) return 0;
-        orv::ds::Choices choices;
-        for (const RegistrationRow &r : kRows) {
-            // A data service lacking any of its rows reports nothing.
-            if (!choices.choose(db.get(), r.table(), r.key, type, 0)) return 0;
-        }
-        return choices.build(props);
-    });
+    if (ds == nullptr || props == nullptr) return 0;
+    return orv::c_entry(0, [&] { return orv::ds::hand_over(orv::ds::service_properties(ds), props); });
 }
 
-int glue_get_ds_children(const char *ds, orvadm_rsrc_t ***list) { return glue_get_lh_dsi(ds, nullptr, list); }
+int glue_get_ds_children(const char *ds, orvadm_rsrc_t ***list) {
+    if (ds == nullptr || list == nullptr) return 0;
+    return orv::c_entry(0, [&] { return orv::ds::hand_over(orv::ds::instances(ds, std::nullopt), list); });
+}
 
 int glue_is_ds_child(const char *ds, int child_type, const char *child_name, char **label) {
-    if (child_type != ORVADM_TYPE_DS_INSTANCE || ds == nullptr || label == nullptr || child_name == nullptr) return 0;
-    const char *type = get_ds_type(ds);
-    if (type == nullptr) return 0;
-    orvadm_rsrc_t **raw = nullptr;
-    int found = glue_get_ds_children(type, &raw);
-    orv::ds::OwnedRsrcs children(raw);
-    if (!found || raw == nullptr) return 0;
-    for (orvadm_rsrc_t **p = raw; *p != nullptr; ++p) {
-        if ((*p)->name == nullptr || std::strcmp((*p)->name, child_name) != 0) continue;
-        char *copy = orv::ds::dup_or_null((*p)->label);
+    if (ds == nullptr || label == nullptr || child_name == nullptr) return 0;
+    return orv::c_entry(0, [&] {
+        std::optional<std::string> found = orv::ds::child_label(ds, child_type, child_name);
+        if (!found) return 0;
+        char *copy = orv::c_copy(*found);
         if (copy == nullptr) return 0;
         *label = copy;
         return 1;
-    }
-    return 0;
+    });
 }
 
 }  // extern "C"

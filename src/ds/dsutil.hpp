@@ -1,48 +1,40 @@
-// Internal helpers of the data-service layer, shared by its modules: owned C
-// strings, the collector of name triples with the layer's limits, the row
-// choices of the property queries, and the line reader of the data services'
-// own text files. The C surface of the layer is orvadm/ds.h.
+// Internal helpers of the data-service layer, shared by its modules: the
+// name and row splitters, the collector of name triples with the layer's
+// limits, the property tables and the row choices of the property queries,
+// and the line reader of the data services' own text files. The C surface
+// of the layer is orvadm/ds.h, its queries for C++ code ds/queries.hpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "native/net_common.hpp"
+#include "ds/queries.hpp"
+#include "kit/c_entry.hpp"
+#include "kit/c_memory.hpp"
 #include "orvadm/ds.h"
+#include "native/net_common.hpp"
+#include "util/answers.hpp"
 
 namespace orv::ds {
 
-// Every exported function of the layer runs its body through the library's
-// provider guard: a C++ exception (memory exhausted) becomes the failure
-// result 0 and never leaves a C function.
 using orv::net::guard;
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
+// The kit's owners, by the names other modules still use here.
+using orv::CStr;
+using orv::OwnedRsrcs;
+
+// The three parts of an instance's full name.
+struct NameParts {
+    std::string lh, ds, inst;
 };
-
-// A heap string from malloc, released with free.
-using CStr = std::unique_ptr<char, FreeDeleter>;
-
-// A resource list received from another function, released on scope exit.
-struct RsrcsDeleter {
-    void operator()(orvadm_rsrc_t **list) const { orvadm_free_rsrcs(&list); }
-};
-using OwnedRsrcs = std::unique_ptr<orvadm_rsrc_t *, RsrcsDeleter>;
-
-// A part of a name or a field that may be absent (null in the C records).
-using Part = std::optional<std::string_view>;
-inline Part part(const char *text) { return text ? Part(text) : std::nullopt; }
-
-// A heap copy (orv::c_copy) of text, null for null text or when memory
-// runs out.
-char *dup_or_null(const char *text);
+// Splits a full name at its first two dots into three non-empty parts (the
+// third may hold further dots); nothing when it does not split so
+// (get_names).
+std::optional<NameParts> split_name(std::string_view full);
 
 // Field number index of a row, the fields separated by sep and counted from
 // 0, as get_row_field finds it: missing, null (at or beyond a trailing
@@ -66,6 +58,17 @@ void fill_prop(const orvadm_prop_t *tmpl, Part value, orvadm_prop_t *rec);
 // when it would be longer than ORVADM_FULL_NAME_MAX characters.
 std::optional<std::string> full_name(Part lh, Part ds, Part inst);
 
+// The list of a builder's records, null when it holds none; nothing when
+// memory ran out.
+ListAnswer<orvadm_rsrc_t> listed(RsrcList &records);
+
+// The resource records of the leading triples of a null-ended array that
+// have an instance name, as set_resources makes them.
+RsrcList resources_of(full_name_t *const *names, int type);
+// Releases every triple up to the first null entry and nulls the entries
+// (free_full_names).
+void free_triples(full_name_t **names);
+
 // The triple array an enumerator collects into: room for
 // ORVADM_FULL_NAMES_MAX entries with the null end entry, and a limit of its
 // own (98 instances from rows, 99 logical hosts, 99 instances from a file).
@@ -76,7 +79,7 @@ public:
     explicit NameTriples(std::size_t limit);
     NameTriples(const NameTriples &) = delete;
     NameTriples &operator=(const NameTriples &) = delete;
-    ~NameTriples() { free_full_names(slots_.data()); }
+    ~NameTriples() { free_triples(slots_.data()); }
 
     bool full() const { return count_ >= limit_; }
     std::size_t size() const { return count_; }
@@ -86,8 +89,9 @@ public:
     // count against the limit; so is any triple once the limit is reached.
     Added add(Part lh, Part ds, Part inst);
 
-    // The resource list of the triples (set_resources).
-    int to_resources(int type, orvadm_rsrc_t ***list) { return set_resources(slots_.data(), type, list); }
+    // The resource list of the triples, null when there are none.
+    ListAnswer<orvadm_rsrc_t> resources(int type) const;
+    int to_resources(int type, orvadm_rsrc_t ***list) const { return hand_over(resources(type), list); }
 
     full_name_t **data() { return slots_.data(); }
 
@@ -97,25 +101,91 @@ private:
     std::size_t limit_;
 };
 
-// The rows chosen for one property query, released on scope exit. The
-// properties appear in the order in which the rows are chosen.
+// ---- Property descriptor tables -------------------------------------------
+
+extern const ccdprop_t ds_info_prop[], ds_methods_prop[], ds_net_methods_prop[], ds_fm_prop[], ds_depend_prop[],
+    ds_pkginfo_prop[], ora_prop[], syb_prop[], infx_prop[], news_prop[], mail_prop[], dns_prop[], probe_prop[],
+    mail_conf_prop[];
+// The web server rows have the news rows' layout.
+extern const ccdprop_t *const http_prop;
+
+// Entries before the end entry, or -1 for a null table or one of more than
+// ORVADM_CCDPROP_MAX entries (get_ccdprop_arr_size).
+int table_size(const ccdprop_t *table);
+
+// The row keys of the database and internet-server kinds by canonical type
+// name (get_dbms_key, get_ipro_key).
+std::optional<std::string_view> dbms_key(std::string_view type);
+std::optional<std::string_view> ipro_key(std::string_view type);
+
+// The first row of key whose field index names wanted, as set_prop_val
+// chooses it.
+std::optional<std::string> find_row(cdb_handle_t *db, const char *key, std::string_view wanted, int index);
+
+// A row chosen for a table, or none (null row).
+struct ChosenRow {
+    const ccdprop_t *table;
+    const char *row;
+};
+// One property per table entry of every chosen row, as init_ccd_props
+// builds them; nothing when a table is too long or null.
+ListAnswer<orvadm_prop_t> props_of(const std::vector<ChosenRow> &rows);
+
+// The rows chosen for one property query. The properties appear in the
+// order in which the rows are chosen.
 class Choices {
 public:
-    Choices() = default;
-    Choices(const Choices &) = delete;
-    Choices &operator=(const Choices &) = delete;
-    ~Choices() { free_prop_val(items_.data(), static_cast<int>(items_.size())); }
-
-    // Chooses the row of key for table (set_prop_val); true when one was.
+    // Chooses the row of key for table (find_row); true when one was.
     bool choose(cdb_handle_t *db, const ccdprop_t *table, const char *key, const char *wanted, int index);
     // Rows chosen so far.
     int chosen() const;
-    // The property list of every chosen row (init_ccd_props).
-    int build(orvadm_prop_t ***props);
+    // The property list of every chosen row.
+    ListAnswer<orvadm_prop_t> list() const;
+    int build(orvadm_prop_t ***props) const { return hand_over(list(), props); }
 
 private:
-    std::vector<prop_val_t> items_;
+    struct Item {
+        const ccdprop_t *table;
+        std::optional<std::string> row;
+    };
+    std::vector<Item> items_;
 };
+
+// ---- Instance configuration files -------------------------------------------
+
+// The hadsconf file (a fixed path) and property table of a file-based kind.
+struct ConfFile {
+    const char *path;
+    const orvadm_prop_t *table;
+    int count;
+};
+std::optional<ConfFile> conf_file(std::string_view type);
+
+// The value of key in a "key = value" line (get_value).
+std::optional<std::string_view> value_in(std::string_view line, std::string_view key);
+
+// ---- Enumerators by canonical type name -------------------------------------
+
+ListAnswer<orvadm_rsrc_t> db_instances(std::string_view type, Part lh);
+ListAnswer<orvadm_rsrc_t> server_instances(std::string_view type, Part lh);
+ListAnswer<orvadm_rsrc_t> conf_instances(std::string_view type, Part lh);
+ListAnswer<orvadm_rsrc_t> nfs_instances(Part lh);
+ListAnswer<orvadm_rsrc_t> type_hosts(std::string_view type);
+
+// ---- Instance properties by kind ----------------------------------------------
+
+ListAnswer<orvadm_prop_t> conf_properties(std::string_view type, std::string_view inst);
+
+// ---- States ----------------------------------------------------------------
+
+// "Up" for code 1, "Down" for code 2, "Unknown" otherwise (get_i18n_state_str).
+const char *state_text(int code);
+// The state an instance reports given its data service's state code: code
+// 6 "Unknown" when ds_code is 6 or there is no text, code 2 "Down" when
+// ds_code is 2, else code and text (init_state).
+State settle(int ds_code, int code, Part text);
+// The state of an NFS status text ("OK", "NOTOK", ignoring case).
+State nfs_text_state(std::string_view text);
 
 // A text file of a data service, read line by line as a 256-byte buffer
 // holds them: a line of at most kTextMax characters is handed on with its

@@ -10,7 +10,16 @@
 
 namespace orv::ds {
 
-char *dup_or_null(const char *text) { return text == nullptr ? nullptr : orv::c_copy(text); }
+std::optional<NameParts> split_name(std::string_view s) {
+    if (s.size() < 2) return std::nullopt;
+    std::size_t d1 = s.find('.');
+    if (d1 == std::string_view::npos) return std::nullopt;
+    std::size_t d2 = s.find('.', d1 + 1);
+    if (d2 == std::string_view::npos) return std::nullopt;
+    std::string_view a = s.substr(0, d1), b = s.substr(d1 + 1, d2 - d1 - 1), c = s.substr(d2 + 1);
+    if (a.empty() || b.empty() || c.empty()) return std::nullopt;
+    return NameParts{std::string(a), std::string(b), std::string(c)};
+}
 
 RowField row_field(std::string_view row, int index, char sep) {
     if (index < 0) return {RowField::kMissing, {}};
@@ -69,11 +78,43 @@ NameTriples::Added NameTriples::add(Part lh, Part ds, Part inst) {
     return Added::kYes;
 }
 
+ListAnswer<orvadm_rsrc_t> NameTriples::resources(int type) const {
+    RsrcList records = resources_of(slots_.data(), type);
+    return listed(records);
+}
+
+ListAnswer<orvadm_rsrc_t> listed(RsrcList &records) {
+    orvadm_rsrc_t **list = nullptr;
+    if (!records.hand_over(&list, true)) return std::nullopt;
+    return OwnedRsrcs(list);
+}
+
+RsrcList resources_of(full_name_t *const *names, int type) {
+    RsrcList out;
+    for (full_name_t *const *p = names; *p != nullptr && (*p)->inst_name != nullptr; ++p) {
+        std::optional<std::string> name = full_name(part((*p)->lh_name), part((*p)->ds_name), (*p)->inst_name);
+        if (!name) continue;  // too long to be reported as it is
+        out.add(type, std::string_view(*name), std::string_view((*p)->inst_name));
+    }
+    return out;
+}
+
+void free_triples(full_name_t **names) {
+    if (names == nullptr) return;
+    for (full_name_t **p = names; *p != nullptr; ++p) {
+        std::free((*p)->lh_name);
+        std::free((*p)->ds_name);
+        std::free((*p)->inst_name);
+        std::free(*p);
+        *p = nullptr;
+    }
+}
+
 void fill_prop(const orvadm_prop_t *tmpl, Part value, orvadm_prop_t *rec) {
     if (tmpl == nullptr || rec == nullptr) return;
     rec->id = tmpl->id;
-    rec->name = dup_or_null(tmpl->name);
-    rec->description = dup_or_null(tmpl->description);
+    rec->name = orv::c_copy(tmpl->name);
+    rec->description = orv::c_copy(tmpl->description);
     rec->value = nullptr;
     if (!value) return;
     std::string_view v = *value;
@@ -136,51 +177,24 @@ int get_names(const char *full, char **first, char **second, char **third) {
     if (first == nullptr || second == nullptr || third == nullptr) return 0;
     *first = *second = *third = nullptr;
     if (full == nullptr) return 0;
-    std::string_view s = full;
-    if (s.size() < 2) return 0;
-    std::size_t d1 = s.find('.');
-    if (d1 == std::string_view::npos) return 0;
-    std::size_t d2 = s.find('.', d1 + 1);
-    if (d2 == std::string_view::npos) return 0;
-    std::string_view a = s.substr(0, d1), b = s.substr(d1 + 1, d2 - d1 - 1), c = s.substr(d2 + 1);
-    if (a.empty() || b.empty() || c.empty()) return 0;
-    *first = c_copy(a);
-    *second = c_copy(b);
-    *third = c_copy(c);
-    if (*first == nullptr || *second == nullptr || *third == nullptr) {
-        std::free(*first);
-        std::free(*second);
-        std::free(*third);
-        *first = *second = *third = nullptr;
-        return 0;
-    }
-    return 1;
+    return orv::c_entry(0, [&] {
+        std::optional<orv::ds::NameParts> parts = orv::ds::split_name(full);
+        if (!parts) return 0;
+        orv::CStr a(c_copy(parts->lh)), b(c_copy(parts->ds)), c(c_copy(parts->inst));
+        if (!a || !b || !c) return 0;
+        *first = a.release();
+        *second = b.release();
+        *third = c.release();
+        return 1;
+    });
 }
 
 int set_resources(full_name_t **names, int type, orvadm_rsrc_t ***list) {
     if (names == nullptr || list == nullptr) return 0;
     *list = nullptr;
-    return orv::ds::guard([&] {
-        orv::RsrcList out;
-        for (full_name_t **p = names; *p != nullptr && (*p)->inst_name != nullptr; ++p) {
-            std::optional<std::string> name = orv::ds::full_name(orv::ds::part((*p)->lh_name),
-                                                                 orv::ds::part((*p)->ds_name), (*p)->inst_name);
-            if (!name) continue;  // too long to be reported as it is
-            if (!out.add(type, std::string_view(*name), std::string_view((*p)->inst_name))) return 0;
-        }
-        return out.hand_over(list, true);
-    });
+    return orv::c_entry(0, [&] { return orv::ds::resources_of(names, type).hand_over(list, true); });
 }
 
-void free_full_names(full_name_t **names) {
-    if (names == nullptr) return;
-    for (full_name_t **p = names; *p != nullptr; ++p) {
-        std::free((*p)->lh_name);
-        std::free((*p)->ds_name);
-        std::free((*p)->inst_name);
-        std::free(*p);
-        *p = nullptr;
-    }
-}
+void free_full_names(full_name_t **names) { orv::ds::free_triples(names); }
 
 }  // extern "C"
