@@ -16,13 +16,13 @@
 #include "ds/dsutil.hpp"
 #include "native/cnode.hpp"
 #include "orvadm/config.h"
-#include "orvadm/dstype.h"
 #include "orvadm/providers.h"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/dstype.hpp"
 #include "util/paths.hpp"
 
 namespace {
@@ -33,40 +33,47 @@ constexpr std::size_t kCommandLineMax = 98;
 // The longest first line read from an NFS status file.
 constexpr std::size_t kStatusLineMax = 255;
 
+using orv::ds::settle;
+using orv::ds::State;
+
 // The data service's state code: 1 on, 2 off, 6 when it cannot be had.
-int ds_code(const char *ds) {
-    orvadm_state_t *st = nullptr;
-    if (!glue_get_ds_state(ds, &st)) return ORVADM_STATE_UNKNOWN;
-    int code = st->code;
-    orvadm_free_state_struct(&st);
-    return code;
+int ds_code(std::string_view ds) {
+    std::optional<State> st = orv::ds::service_state(ds);
+    return st ? st->code : ORVADM_STATE_UNKNOWN;
 }
 
-// Runs a kind's finding on a new record; the record is handed over only
-// when the finding could be stored in it.
-template <typename Fill>
-int with_record(orvadm_state_t **state, Fill &&fill, const char *out_of_memory = nullptr) {
-    auto *rec = static_cast<orvadm_state_t *>(std::calloc(1, sizeof(orvadm_state_t)));
-    if (rec == nullptr) {
-        if (out_of_memory != nullptr) orv::message("%s", out_of_memory);
-        return 0;
-    }
-    if (!orv::ds::guard([&] { return fill(rec); })) {
-        orvadm_free_state_struct(&rec);
-        return 0;
-    }
-    *state = rec;
+const State kUnknownState{ORVADM_STATE_UNKNOWN, kUnknown};
+
+// Stores a state in rec (init_state): 0 when its text cannot be copied.
+int store(const State &st, orvadm_state_t *rec) {
+    char *copy = orv::c_copy(st.text);
+    if (copy == nullptr) return 0;
+    std::free(rec->text);
+    rec->code = st.code;
+    rec->text = copy;
     return 1;
 }
 
-int unknown(orvadm_state_t *rec) { return init_state(ORVADM_STATE_UNKNOWN, ORVADM_STATE_UNKNOWN, kUnknown, rec); }
+// Runs a kind's finding for a new record; the record is handed over only
+// when the finding could be stored in it.
+template <typename Find>
+int state_answer(orvadm_state_t **state, Find &&find, const char *out_of_memory = nullptr) {
+    orv::OwnedState rec(static_cast<orvadm_state_t *>(std::calloc(1, sizeof(orvadm_state_t))));
+    if (!rec) {
+        if (out_of_memory != nullptr) orv::message("%s", out_of_memory);
+        return 0;
+    }
+    if (!orv::c_entry(0, [&] { return store(find(), rec.get()); })) return 0;
+    *state = rec.release();
+    return 1;
+}
 
 // ---- Database instances -------------------------------------------------
 
-const char *dbms_kind(const char *type) {
-    if (std::strcmp(type, "ORACLE") == 0) return "oracle";
-    if (std::strcmp(type, "SYBASE") == 0) return "sybase";
-    if (std::strcmp(type, "INFORMIX") == 0) return "informix";
+const char *dbms_kind(std::string_view type) {
+    if (type == "ORACLE") return "oracle";
+    if (type == "SYBASE") return "sybase";
+    if (type == "INFORMIX") return "informix";
     return nullptr;
 }
 
@@ -75,19 +82,19 @@ std::string instquery_line(const char *lh, const char *inst, const char *kind) {
            orv::shell_quote(inst) + " -s " + orv::shell_quote(kind);
 }
 
-int dbms_fill(const char *inst, const char *type, const char *lh, orvadm_state_t *rec) {
+State dbms_state(const char *inst, std::string_view type, const char *lh) {
     const char *kind = dbms_kind(type);
-    if (kind == nullptr) return unknown(rec);
+    if (kind == nullptr) return kUnknownState;
     int ds = ds_code(kind);
-    if (ds != ORVADM_STATE_UP) return init_state(ds, ORVADM_STATE_UNKNOWN, kUnknown, rec);
+    if (ds != ORVADM_STATE_UP) return settle(ds, ORVADM_STATE_UNKNOWN, kUnknown);
     std::optional<std::string> first;
     orv::CommandResult r = orv::run_lines(instquery_line(lh, inst, kind), kCommandLineMax, [&](std::string_view line) {
         if (!first) first = std::string(line);
     });
-    if (!r.started || !first) return unknown(rec);
-    if (first->find("OFFLINE") != std::string::npos) return init_state(ds, ORVADM_STATE_DOWN, "Down", rec);
-    if (first->find("ONLINE") != std::string::npos) return init_state(ds, ORVADM_STATE_UP, "Up", rec);
-    return unknown(rec);
+    if (!r.started || !first) return kUnknownState;
+    if (first->find("OFFLINE") != std::string::npos) return settle(ds, ORVADM_STATE_DOWN, "Down");
+    if (first->find("ONLINE") != std::string::npos) return settle(ds, ORVADM_STATE_UP, "Up");
+    return kUnknownState;
 }
 
 // ---- Instances watched by the process monitor ---------------------------
@@ -95,10 +102,10 @@ int dbms_fill(const char *inst, const char *type, const char *lh, orvadm_state_t
 // The current master of the logical host, or nothing.
 std::optional<std::string> current_master(const char *lh) {
     orvadm_rsrc_t *r = nullptr;
-    if (!orvadm_get_lhost_current_primary(ORVADM_TYPE_LHOST, lh, &r) || r == nullptr) return std::nullopt;
-    std::optional<std::string> name = r->name ? std::optional<std::string>(r->name) : std::nullopt;
-    orvadm_free_rsrc_struct(&r);
-    return name;
+    int found = orvadm_get_lhost_current_primary(ORVADM_TYPE_LHOST, lh, &r);
+    orv::OwnedRsrc owned(r);
+    if (!found || r == nullptr || r->name == nullptr) return std::nullopt;
+    return std::string(r->name);
 }
 
 std::string procwatch_line(const char *inst, const std::string &master) {
@@ -106,24 +113,24 @@ std::string procwatch_line(const char *inst, const std::string &master) {
            orv::shell_quote(master);
 }
 
-int other_fill(const char *inst, const char *lh, const char *ds_name, orvadm_state_t *rec) {
+State other_state(const char *inst, const char *lh, const char *ds_name) {
     int ds = ds_code(ds_name);
-    if (ds != ORVADM_STATE_UP) return init_state(ds, ORVADM_STATE_UNKNOWN, kUnknown, rec);
+    if (ds != ORVADM_STATE_UP) return settle(ds, ORVADM_STATE_UNKNOWN, kUnknown);
     std::optional<std::string> master = current_master(lh);
-    if (!master) return unknown(rec);
+    if (!master) return kUnknownState;
     std::string line = procwatch_line(inst, *master);
     orv::CommandResult r = orv::run_lines(line, kCommandLineMax, [](std::string_view) {});
     if (!r.started) {
         orv::message("ORV:: get_other_inst_state: failed to open pipe : %s.\n", line.c_str());
-        return unknown(rec);
+        return kUnknownState;
     }
     switch (r.exit_code()) {
         case 0:
-            return init_state(ds, ORVADM_STATE_UP, "Up", rec);
+            return settle(ds, ORVADM_STATE_UP, "Up");
         case 1:
-            return init_state(ds, ORVADM_STATE_DOWN, "Down", rec);
+            return settle(ds, ORVADM_STATE_DOWN, "Down");
         default:
-            return unknown(rec);  // another status, or ended by a signal
+            return kUnknownState;  // another status, or ended by a signal
     }
 }
 
@@ -197,30 +204,31 @@ std::optional<std::string> first_line(std::FILE *f) {
     return line;
 }
 
-int nfs_fill(const char *lh, orvadm_state_t *rec) {
+State nfs_state(const char *lh) {
     int ds = ds_code("nfs");
-    if (ds != ORVADM_STATE_UP) return init_state(ds, ORVADM_STATE_UNKNOWN, kUnknown, rec);
+    if (ds != ORVADM_STATE_UP) return settle(ds, ORVADM_STATE_UNKNOWN, kUnknown);
 
     orvadm_state_t *lh_state = nullptr;
-    if (!orvadm_get_lhost_state(ORVADM_TYPE_LHOST, lh, &lh_state)) {
+    int found = orvadm_get_lhost_state(ORVADM_TYPE_LHOST, lh, &lh_state);
+    orv::OwnedState owned(lh_state);
+    if (!found) {
         orv::message("dsistate: get_nfs_state() - error getting state for lh %s.\n", lh);
-        return unknown(rec);
+        return kUnknownState;
     }
-    int lh_code = lh_state->code;
-    orvadm_free_state_struct(&lh_state);
+    const int lh_code = lh_state->code;
     if (lh_code == ORVADM_STATE_DOWN || lh_code == ORVADM_STATE_FAILED)
-        return init_state(ds, ORVADM_STATE_DOWN, "Not Ok", rec);
-    if (lh_code != ORVADM_STATE_UP) return unknown(rec);
+        return settle(ds, ORVADM_STATE_DOWN, "Not Ok");
+    if (lh_code != ORVADM_STATE_UP) return kUnknownState;
 
     std::optional<std::string> master = current_master(lh);
     if (!master) {
         orv::message("dsistate: get_nfs_state() -- error getting curr. master.\n");
-        return unknown(rec);
+        return kUnknownState;
     }
     std::optional<std::string> local = orv::cnode::local_node_name();
     if (!local || local->empty()) {
         orv::message("dsistate: get_nfs_state() - err. getting local node name.\n");
-        return unknown(rec);
+        return kUnknownState;
     }
     const std::string status = std::string(orv::paths::kNfsStatusDir) + lh + "/status";
 
@@ -231,29 +239,29 @@ int nfs_fill(const char *lh, orvadm_state_t *rec) {
         cdb = orv::Cdb::cluster();
         if (!cdb) {
             orv::message("dsistate: get_nfs_state() -- error opening cdb.\n");
-            return unknown(rec);
+            return kUnknownState;
         }
         int id = GetNodeID(cdb.get(), master->c_str());
         if (id < 0) {
             orv::message("dsistate: get_nfs_state() - err. getting node id.\n");
-            return unknown(rec);
+            return kUnknownState;
         }
         std::optional<std::string> host = ha_host(cdb.get(), id);
         if (!host) {
             orv::message("dsistate: get_nfs_state() - err. getting ip addr.\n");
-            return unknown(rec);
+            return kUnknownState;
         }
         copy.emplace(lh);
         if (!copy->made()) {
             orv::message("dsistate: get_nfs_state() -- can't open the file -- %s.\n", copy->path().c_str());
-            return unknown(rec);
+            return kUnknownState;
         }
         std::string line = orv::remote_copy_line(orv::paths::kRcp, *host, to_read, copy->path());
         orv::CommandResult r = orv::run_status(line);
         if (!r.started) {
             orv::message("dsistate:     \t    \t    \tget_nfs_state() -- Cannot rcp NFS status file.\n");
             orv::message("cmdbuf is -- %s.\n", line.c_str());
-            return unknown(rec);
+            return kUnknownState;
         }
         // A failed copy leaves the file empty: it is read like any other.
         to_read = copy->path();
@@ -261,50 +269,82 @@ int nfs_fill(const char *lh, orvadm_state_t *rec) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(to_read.c_str(), "re"));
     if (!f) {
         orv::message("dsistate: get_nfs_state() -- can't open the file -- %s.\n", to_read.c_str());
-        return unknown(rec);
+        return kUnknownState;
     }
     std::optional<std::string> text = first_line(f.get());
     if (!text) {
         orv::message("dsistate:     \t    \t    \tget_nfs_state() -- can't read the file -- %s.\n", to_read.c_str());
-        return unknown(rec);
+        return kUnknownState;
     }
-    return create_nfs_state(text->c_str(), rec);
+    return orv::ds::nfs_text_state(*text);
 }
 
+// The classified full name of an instance.
+struct Instance {
+    orv::ds::NameParts names;
+    std::string_view type;
+};
+
+std::optional<Instance> classify(std::string_view full) {
+    std::optional<orv::ds::NameParts> names = orv::ds::split_name(full);
+    if (!names) return std::nullopt;
+    std::optional<std::string_view> type = orv::ds::type_of(names->ds);
+    if (!type) return std::nullopt;
+    return Instance{std::move(*names), *type};
+}
+
+constexpr const char *kNfsOutOfMemory = "dsistate: get_nfs_state(): out of memory.";
+
+// The state of a classified instance, by the kind of its data service.
+State kind_state(const Instance &i) {
+    const orv::ds::NameParts &n = i.names;
+    if (dbms_kind(i.type) != nullptr) return dbms_state(n.inst.c_str(), i.type, n.lh.c_str());
+    if (i.type == "NFS") return nfs_state(n.lh.c_str());
+    return other_state(n.inst.c_str(), n.lh.c_str(), n.ds.c_str());
+}
+// The message said when no record can be had for a classified instance.
+const char *kind_out_of_memory(const Instance &i) { return i.type == "NFS" ? kNfsOutOfMemory : nullptr; }
+
 }  // namespace
+
+namespace orv::ds {
+
+State settle(int ds_code, int code, Part text) {
+    if (ds_code == ORVADM_STATE_UNKNOWN || !text) return kUnknownState;
+    if (ds_code == ORVADM_STATE_DOWN) return State{ORVADM_STATE_DOWN, "Down"};
+    return State{code, std::string(*text)};
+}
+
+State nfs_text_state(std::string_view text) {
+    const std::string status = upper(text);
+    if (status == "OK") return settle(ORVADM_STATE_UP, ORVADM_STATE_UP, "Ok");
+    if (status == "NOTOK") return settle(ORVADM_STATE_UP, ORVADM_STATE_DOWN, "Not Ok");
+    return settle(ORVADM_STATE_UP, ORVADM_STATE_UNKNOWN, kUnknown);
+}
+
+std::optional<State> instance_state(std::string_view full) {
+    std::optional<Instance> i = classify(full);
+    if (!i) return std::nullopt;
+    return kind_state(*i);
+}
+
+}  // namespace orv::ds
 
 extern "C" {
 
 int init_state(int ds_code, int code, const char *text, orvadm_state_t *rec) {
     if (rec == nullptr) return 0;
-    if (ds_code == ORVADM_STATE_UNKNOWN || text == nullptr) {
-        code = ORVADM_STATE_UNKNOWN;
-        text = kUnknown;
-    } else if (ds_code == ORVADM_STATE_DOWN) {
-        code = ORVADM_STATE_DOWN;
-        text = "Down";
-    }
-    char *copy = orv::c_copy(text);
-    if (copy == nullptr) return 0;
-    std::free(rec->text);
-    rec->code = code;
-    rec->text = copy;
-    return 1;
+    return orv::c_entry(0, [&] { return store(settle(ds_code, code, orv::ds::part(text)), rec); });
 }
 
 int create_nfs_state(const char *text, orvadm_state_t *rec) {
     if (text == nullptr || rec == nullptr) return 0;
-    char *upper = nullptr;
-    if (!str_toupper(text, &upper)) return 0;
-    orv::ds::CStr owned(upper);
-    if (std::strcmp(upper, "OK") == 0) return init_state(ORVADM_STATE_UP, ORVADM_STATE_UP, "Ok", rec);
-    if (std::strcmp(upper, "NOTOK") == 0) return init_state(ORVADM_STATE_UP, ORVADM_STATE_DOWN, "Not Ok", rec);
-    return init_state(ORVADM_STATE_UP, ORVADM_STATE_UNKNOWN, kUnknown, rec);
+    return orv::c_entry(0, [&] { return store(orv::ds::nfs_text_state(text), rec); });
 }
 
 int get_ip_addr(cdb_handle_t *cdb, int id, char *buf) {
     if (buf == nullptr) return 0;
-    return orv::ds::guard([&] {
+    return orv::c_entry(0, [&] {
         std::optional<std::string> addr = ha_host(cdb, id);
         // An address that does not fit is refused, never cut short.
         if (!addr || addr->size() >= ORVADM_IP_ADDR_MAX) return 0;
@@ -315,12 +355,12 @@ int get_ip_addr(cdb_handle_t *cdb, int id, char *buf) {
 
 int get_dbms_inst_state(const char *inst, const char *type, const char *lh, orvadm_state_t **state) {
     if (inst == nullptr || type == nullptr || lh == nullptr || state == nullptr) return 0;
-    return with_record(state, [&](orvadm_state_t *rec) { return dbms_fill(inst, type, lh, rec); });
+    return state_answer(state, [&] { return dbms_state(inst, type, lh); });
 }
 
 int get_other_inst_state(const char *inst, const char *lh, const char *ds, orvadm_state_t **state) {
     if (inst == nullptr || lh == nullptr || ds == nullptr || state == nullptr) return 0;
-    return with_record(state, [&](orvadm_state_t *rec) { return other_fill(inst, lh, ds, rec); });
+    return state_answer(state, [&] { return other_state(inst, lh, ds); });
 }
 
 int get_nfs_state(const char *lh, orvadm_state_t **state) {
@@ -329,21 +369,17 @@ int get_nfs_state(const char *lh, orvadm_state_t **state) {
         return 0;
     }
     // This message has never had a line end.
-    return with_record(
-        state, [&](orvadm_state_t *rec) { return nfs_fill(lh, rec); }, "dsistate: get_nfs_state(): out of memory.");
+    return state_answer(state, [&] { return nfs_state(lh); }, kNfsOutOfMemory);
 }
 
 int glue_get_dsi_state(const char *full, orvadm_state_t **state) {
     if (full == nullptr || state == nullptr) return 0;
     *state = nullptr;
-    char *lh = nullptr, *ds = nullptr, *inst = nullptr;
-    if (!get_names(full, &lh, &ds, &inst)) return 0;
-    orv::ds::CStr lh_owned(lh), ds_owned(ds), inst_owned(inst);
-    const char *type = get_ds_type(ds);
-    if (type == nullptr) return 0;
-    if (dbms_kind(type) != nullptr) return get_dbms_inst_state(inst, type, lh, state);
-    if (std::strcmp(type, "NFS") == 0) return get_nfs_state(lh, state);
-    return get_other_inst_state(inst, lh, ds, state);
+    return orv::c_entry(0, [&] {
+        std::optional<Instance> i = classify(full);
+        if (!i) return 0;
+        return state_answer(state, [&] { return kind_state(*i); }, kind_out_of_memory(*i));
+    });
 }
 
 }  // extern "C"

@@ -3,21 +3,24 @@
 #include <cstring>
 
 #include "ds/dsutil.hpp"
-#include "orvadm/dstype.h"
 #include "platform/message.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/dstype.hpp"
 
 namespace {
+
+using orv::ds::RowField;
+using orv::ds::row_field;
 
 constexpr const char *kDsState = "DS_STATE";
 constexpr const char *kNoStateCode = "ORV:: glue_get_ds_state: ds state code is not found.\n";
 
 }  // namespace
 
-extern "C" {
+namespace orv::ds {
 
-const char *get_i18n_state_str(int kind, int code) {
+const char *state_text(int code) {
     switch (code) {
         case ORVADM_STATE_UP:
             return "Up";
@@ -28,36 +31,46 @@ const char *get_i18n_state_str(int kind, int code) {
     }
 }
 
-int glue_get_ds_state(const char *ds, orvadm_state_t **state) {
-    return orv::ds::guard([&] {
-        if (state == nullptr) return 0;
-        *state = nullptr;
-        orv::Cdb db = orv::Cdb::ccd();
-        if (!db) return 0;
-        const char *wanted = get_ds_type(ds);
-        if (wanted == nullptr) return 0;  // no row can belong to it
-        int answer = 0;
-        db.each(kDsState, [&](std::string_view row) {
-            orv::ds::RowField name = orv::ds::row_field(row, 0);
-            if (name.kind != orv::ds::RowField::kText) return true;
-            const char *type = get_ds_type(std::string(name.text).c_str());
-            if (type == nullptr || std::strcmp(type, wanted) != 0) return true;
-            // The first row of the data service decides.
-            orv::ds::RowField flag = orv::ds::row_field(row, 1);
-            if (!flag.exists()) return false;
-            int code = 0;
-            if (flag.value() == "1") {
-                code = ORVADM_STATE_UP;
-            } else if (flag.value() == "0") {
-                code = ORVADM_STATE_DOWN;
-            } else {
-                orv::message("%s", kNoStateCode);
-                return false;
-            }
-            answer = orv::make_state(state, code, get_i18n_state_str(ORVADM_TYPE_DS, code));
+std::optional<State> service_state(std::string_view ds) {
+    orv::Cdb db = orv::Cdb::ccd();
+    if (!db) return std::nullopt;
+    std::optional<std::string_view> wanted = type_of(ds);
+    if (!wanted) return std::nullopt;  // no row can belong to it
+    std::optional<State> answer;
+    db.each(kDsState, [&](std::string_view row) {
+        RowField name = row_field(row, 0);
+        if (name.kind != RowField::kText || type_of(name.text) != wanted) return true;
+        // The first row of the data service decides.
+        RowField flag = row_field(row, 1);
+        if (!flag.exists()) return false;
+        int code = 0;
+        if (flag.value() == "1") {
+            code = ORVADM_STATE_UP;
+        } else if (flag.value() == "0") {
+            code = ORVADM_STATE_DOWN;
+        } else {
+            orv::message("%s", kNoStateCode);
             return false;
-        });
-        return answer;
+        }
+        answer = State{code, state_text(code)};
+        return false;
+    });
+    return answer;
+}
+
+}  // namespace orv::ds
+
+extern "C" {
+
+const char *get_i18n_state_str(int, int code) { return orv::ds::state_text(code); }
+
+int glue_get_ds_state(const char *ds, orvadm_state_t **state) {
+    if (state == nullptr) return 0;
+    *state = nullptr;
+    if (ds == nullptr) return 0;
+    return orv::c_entry(0, [&] {
+        std::optional<orv::ds::State> found = orv::ds::service_state(ds);
+        return found ? orv::make_state(state, found->code, found->text) : 0;
     });
 }
 

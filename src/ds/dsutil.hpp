@@ -16,12 +16,9 @@
 #include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
 #include "orvadm/ds.h"
-#include "native/net_common.hpp"
 #include "util/answers.hpp"
 
 namespace orv::ds {
-
-using orv::net::guard;
 
 // The kit's owners, by the names other modules still use here.
 using orv::CStr;
