@@ -15,13 +15,14 @@
 
 #include "ds/dsutil.hpp"
 #include "native/cnode.hpp"
-#include "orvadm/config.h"
+#include "native/lhost.hpp"
 #include "orvadm/providers.h"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/config.hpp"
 #include "util/dstype.hpp"
 #include "util/paths.hpp"
 
@@ -99,15 +100,6 @@ State dbms_state(const char *inst, std::string_view type, const char *lh) {
 
 // ---- Instances watched by the process monitor ---------------------------
 
-// The current master of the logical host, or nothing.
-std::optional<std::string> current_master(const char *lh) {
-    orvadm_rsrc_t *r = nullptr;
-    int found = orvadm_get_lhost_current_primary(ORVADM_TYPE_LHOST, lh, &r);
-    orv::OwnedRsrc owned(r);
-    if (!found || r == nullptr || r->name == nullptr) return std::nullopt;
-    return std::string(r->name);
-}
-
 std::string procwatch_line(const char *inst, const std::string &master) {
     return orv::shell_quote(orv::rooted(orv::paths::kProcwatch)) + " -q " + orv::shell_quote(inst) + " -h " +
            orv::shell_quote(master);
@@ -116,7 +108,7 @@ std::string procwatch_line(const char *inst, const std::string &master) {
 State other_state(const char *inst, const char *lh, const char *ds_name) {
     int ds = ds_code(ds_name);
     if (ds != ORVADM_STATE_UP) return settle(ds, ORVADM_STATE_UNKNOWN, kUnknown);
-    std::optional<std::string> master = current_master(lh);
+    std::optional<std::string> master = orv::lhost::master(lh);
     if (!master) return kUnknownState;
     std::string line = procwatch_line(inst, *master);
     orv::CommandResult r = orv::run_lines(line, kCommandLineMax, [](std::string_view) {});
@@ -208,10 +200,8 @@ State nfs_state(const char *lh) {
     int ds = ds_code("nfs");
     if (ds != ORVADM_STATE_UP) return settle(ds, ORVADM_STATE_UNKNOWN, kUnknown);
 
-    orvadm_state_t *lh_state = nullptr;
-    int found = orvadm_get_lhost_state(ORVADM_TYPE_LHOST, lh, &lh_state);
-    orv::OwnedState owned(lh_state);
-    if (!found) {
+    std::optional<orv::lhost::State> lh_state = orv::lhost::state(lh);
+    if (!lh_state) {
         orv::message("dsistate: get_nfs_state() - error getting state for lh %s.\n", lh);
         return kUnknownState;
     }
@@ -220,7 +210,7 @@ State nfs_state(const char *lh) {
         return settle(ds, ORVADM_STATE_DOWN, "Not Ok");
     if (lh_code != ORVADM_STATE_UP) return kUnknownState;
 
-    std::optional<std::string> master = current_master(lh);
+    std::optional<std::string> master = orv::lhost::master(lh);
     if (!master) {
         orv::message("dsistate: get_nfs_state() -- error getting curr. master.\n");
         return kUnknownState;
@@ -241,12 +231,12 @@ State nfs_state(const char *lh) {
             orv::message("dsistate: get_nfs_state() -- error opening cdb.\n");
             return kUnknownState;
         }
-        int id = GetNodeID(cdb.get(), master->c_str());
-        if (id < 0) {
+        std::optional<int> id = orv::config::node_id(cdb, *master);
+        if (!id) {
             orv::message("dsistate: get_nfs_state() - err. getting node id.\n");
             return kUnknownState;
         }
-        std::optional<std::string> host = ha_host(cdb.get(), id);
+        std::optional<std::string> host = ha_host(cdb.get(), *id);
         if (!host) {
             orv::message("dsistate: get_nfs_state() - err. getting ip addr.\n");
             return kUnknownState;
