@@ -219,7 +219,7 @@ std::optional<std::string_view> value_in(std::string_view line, std::string_view
 
 ListAnswer<orvadm_rsrc_t> conf_instances(std::string_view type, Part lh) {
     std::optional<ConfFile> conf = conf_file(type);
-    if (!conf || conf->table == nullptr || conf->count <= 0) return std::nullopt;
+    if (!conf) return std::nullopt;
     LineReader in(conf->path);
     if (!in.is_open()) return std::nullopt;
     const std::string type_name(type);
@@ -232,7 +232,7 @@ ListAnswer<orvadm_rsrc_t> conf_instances(std::string_view type, Part lh) {
 
 ListAnswer<orvadm_prop_t> conf_properties(std::string_view type, std::string_view inst) {
     std::optional<ConfFile> conf = conf_file(type);
-    if (!conf || conf->table == nullptr || conf->count <= 0) return std::nullopt;
+    if (!conf) return std::nullopt;
     LineReader in(conf->path);
     if (!in.is_open()) return std::nullopt;
     orvadm_prop_t **raw = nullptr;
