@@ -18,7 +18,7 @@ int orvadm_get_cvm_state(int, const char *, orvadm_state_t **state) {
     return orv::make_state(state, ORVADM_STATE_UP, "Up");
 }
 
-ORV_NET_NO_PROPS(cvm)
+int orvadm_get_cvm_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }
 
 int orvadm_get_cvm_child_types(int, const char *, int *count, int *types) {
     return orv::net::child_types(count, types, {ORVADM_TYPE_CVM_ACCESS});
@@ -34,7 +34,10 @@ int orvadm_get_cvm_children(int, const char *, orvadm_rsrc_t ***children) {
     });
 }
 
-ORV_NET_NO_RELATIONS(cvm)
+int orvadm_get_cvm_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_cvm_current_primary(int, const char *, orvadm_rsrc_t **rsrc) { return orv::nothing(rsrc); }
+int orvadm_get_cvm_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_cvm_affiliates(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 
 // An access resource host.CVM is a child, labelled "CVM on host"; the text
 // after the '.' and the parent's name are not looked at.

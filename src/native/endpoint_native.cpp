@@ -143,7 +143,13 @@ int orvadm_get_endpoint_props(int, const char *name, orvadm_prop_t ***props) {
     });
 }
 
-ORV_NET_NO_CHILDREN(endpoint)
-ORV_NET_NO_RELATIONS(endpoint)
+int orvadm_get_endpoint_child_types(int, const char *, int *count, int *types) {
+    return orv::net::child_types(count, types, {});
+}
+int orvadm_get_endpoint_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_endpoint_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_endpoint_current_primary(int, const char *, orvadm_rsrc_t **rsrc) { return orv::nothing(rsrc); }
+int orvadm_get_endpoint_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_endpoint_affiliates(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/c_memory.hpp"
 #include "native/cnode.hpp"
 #include "orvadm/records.h"
 #include "platform/runner.hpp"
@@ -31,11 +32,7 @@ auto guard(Body &&body) noexcept -> decltype(body()) {
 }
 
 // An operation with nothing to report: no list, no record.
-template <typename T>
-int nothing(T **answer) {
-    if (answer != nullptr) *answer = nullptr;
-    return 1;
-}
+using orv::nothing;
 
 // A child-type answer: the count and the types, in order.
 int child_types(int *count, int *types, std::initializer_list<int> list);
@@ -105,43 +102,3 @@ FirstLines run_first_lines(const std::string &line, std::size_t keep);
 bool executable(const char *fixed_path);
 
 }  // namespace orv::net
-
-// The operations that many of these providers answer with nothing, defined
-// once. Each macro is expanded inside extern "C" in the provider's module.
-
-// Primaries, current primary, possibly mastered and affiliates: none.
-#define ORV_NET_NO_RELATIONS(prefix)                                                              \
-    int orvadm_get_##prefix##_primaries(int, const char *, orvadm_rsrc_t ***list) {                \
-        return orv::net::nothing(list);                                                           \
-    }                                                                                             \
-    int orvadm_get_##prefix##_current_primary(int, const char *, orvadm_rsrc_t **rsrc) {           \
-        return orv::net::nothing(rsrc);                                                           \
-    }                                                                                             \
-    int orvadm_get_##prefix##_poss_mastered(int, const char *, orvadm_rsrc_t ***list) {            \
-        return orv::net::nothing(list);                                                           \
-    }                                                                                             \
-    int orvadm_get_##prefix##_affiliates(int, const char *, orvadm_rsrc_t ***list) {               \
-        return orv::net::nothing(list);                                                           \
-    }
-
-// No child types and no children.
-#define ORV_NET_NO_CHILDREN(prefix)                                                               \
-    int orvadm_get_##prefix##_child_types(int, const char *, int *count, int *types) {             \
-        return orv::net::child_types(count, types, {});                                           \
-    }                                                                                             \
-    int orvadm_get_##prefix##_children(int, const char *, orvadm_rsrc_t ***list) {                 \
-        return orv::net::nothing(list);                                                           \
-    }
-
-// No properties.
-#define ORV_NET_NO_PROPS(prefix)                                                                  \
-    int orvadm_get_##prefix##_props(int, const char *, orvadm_prop_t ***props) {                   \
-        return orv::net::nothing(props);                                                          \
-    }
-
-// Nothing is a child of it.
-#define ORV_NET_NO_IS_CHILD(prefix)                                                               \
-    int orvadm_is_##prefix##_child(int, const char *, int, const char *, char **label) {          \
-        if (label != nullptr) *label = nullptr;                                                   \
-        return 0;                                                                                 \
-    }

@@ -14,7 +14,7 @@ int orvadm_get_parallel_svc_state(int, const char *, orvadm_state_t **state) {
     return orv::make_state(state, ORVADM_STATE_UP, "Up");
 }
 
-ORV_NET_NO_PROPS(parallel_svc)
+int orvadm_get_parallel_svc_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }
 
 // The server is told of data-service instances (type 3) here, although the
 // children listed are replicas (type 15).
@@ -36,7 +36,10 @@ int orvadm_get_parallel_svc_children(int, const char *, orvadm_rsrc_t ***childre
     });
 }
 
-ORV_NET_NO_RELATIONS(parallel_svc)
+int orvadm_get_parallel_svc_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_parallel_svc_current_primary(int, const char *, orvadm_rsrc_t **rsrc) { return orv::nothing(rsrc); }
+int orvadm_get_parallel_svc_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_parallel_svc_affiliates(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 
 // A replica host.kind is a child, labelled with its kind.
 int orvadm_is_parallel_svc_child(int, const char *, int child_type, const char *child_name, char **label) {

@@ -28,9 +28,15 @@ int orvadm_get_pnc_adapter_state(int, const char *name, orvadm_state_t **state) 
     });
 }
 
-ORV_NET_NO_PROPS(pnc_adapter)
-ORV_NET_NO_CHILDREN(pnc_adapter)
-ORV_NET_NO_RELATIONS(pnc_adapter)
-ORV_NET_NO_IS_CHILD(pnc_adapter)
+int orvadm_get_pnc_adapter_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }
+int orvadm_get_pnc_adapter_child_types(int, const char *, int *count, int *types) {
+    return orv::net::child_types(count, types, {});
+}
+int orvadm_get_pnc_adapter_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_pnc_adapter_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_pnc_adapter_current_primary(int, const char *, orvadm_rsrc_t **rsrc) { return orv::nothing(rsrc); }
+int orvadm_get_pnc_adapter_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_pnc_adapter_affiliates(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_is_pnc_adapter_child(int, const char *, int, const char *, char **label) { return orv::not_a_child(label); }
 
 }  // extern "C"

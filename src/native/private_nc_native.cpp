@@ -172,7 +172,13 @@ int orvadm_get_private_nc_props(int, const char *name, orvadm_prop_t ***props) {
     });
 }
 
-ORV_NET_NO_CHILDREN(private_nc)
-ORV_NET_NO_RELATIONS(private_nc)
+int orvadm_get_private_nc_child_types(int, const char *, int *count, int *types) {
+    return orv::net::child_types(count, types, {});
+}
+int orvadm_get_private_nc_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_private_nc_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_private_nc_current_primary(int, const char *, orvadm_rsrc_t **rsrc) { return orv::nothing(rsrc); }
+int orvadm_get_private_nc_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_private_nc_affiliates(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 
 }  // extern "C"

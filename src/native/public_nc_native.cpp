@@ -85,7 +85,10 @@ int orvadm_get_public_nc_children(int, const char *name, orvadm_rsrc_t ***childr
     });
 }
 
-ORV_NET_NO_RELATIONS(public_nc)
+int orvadm_get_public_nc_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_public_nc_current_primary(int, const char *, orvadm_rsrc_t **rsrc) { return orv::nothing(rsrc); }
+int orvadm_get_public_nc_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_public_nc_affiliates(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 
 // An adapter node.group.adapter is a child, labelled group.adapter; the
 // parent's name is not looked at.

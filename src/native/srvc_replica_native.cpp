@@ -33,9 +33,15 @@ int orvadm_get_srvc_replica_state(int, const char *name, orvadm_state_t **state)
     });
 }
 
-ORV_NET_NO_PROPS(srvc_replica)
-ORV_NET_NO_CHILDREN(srvc_replica)
-ORV_NET_NO_RELATIONS(srvc_replica)
-ORV_NET_NO_IS_CHILD(srvc_replica)
+int orvadm_get_srvc_replica_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }
+int orvadm_get_srvc_replica_child_types(int, const char *, int *count, int *types) {
+    return orv::net::child_types(count, types, {});
+}
+int orvadm_get_srvc_replica_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_srvc_replica_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_srvc_replica_current_primary(int, const char *, orvadm_rsrc_t **rsrc) { return orv::nothing(rsrc); }
+int orvadm_get_srvc_replica_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_srvc_replica_affiliates(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_is_srvc_replica_child(int, const char *, int, const char *, char **label) { return orv::not_a_child(label); }
 
 }  // extern "C"

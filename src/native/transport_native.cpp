@@ -95,6 +95,9 @@ int orvadm_get_transport_children(int, const char *name, orvadm_rsrc_t ***childr
     });
 }
 
-ORV_NET_NO_RELATIONS(transport)
+int orvadm_get_transport_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_transport_current_primary(int, const char *, orvadm_rsrc_t **rsrc) { return orv::nothing(rsrc); }
+int orvadm_get_transport_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
+int orvadm_get_transport_affiliates(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 
 }  // extern "C"
