@@ -14,7 +14,7 @@
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/paths.hpp"
-#include "util/sci_status.hpp"
+#include "util/command_lines.hpp"
 
 namespace {
 

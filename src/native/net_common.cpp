@@ -63,26 +63,6 @@ int child_label(char **label, std::string_view text) {
     return *label != nullptr ? 1 : 0;
 }
 
-std::string group_report_line(std::string_view node, std::string_view group) {
-    return shell_quote(rooted(paths::kAfgstat)) + " -sh " + shell_quote(node) + " -c " + shell_quote(group) +
-           " 2>/dev/null";
-}
-
-std::string afgconfig_line(std::string_view hahost) {
-    return remote_line(paths::kUsrBinRsh, hahost, "cat " + shell_quote(rooted(paths::kAfgConfig))) +
-           " 2> /dev/null";
-}
-
-std::string membview_line() { return shell_quote(rooted(paths::kMembview)); }
-
-std::string membview_remote_line(std::string_view hahost) {
-    return remote_line(paths::kBinRsh, hahost, membview_line());
-}
-
-std::string pdb_check_line(std::string_view node, const char *check_command) {
-    return remote_line(paths::kUsrBinRsh, node, shell_quote(rooted(check_command)) + " -e 2> /dev/null");
-}
-
 FirstLines run_first_lines(const std::string &line, std::size_t keep) {
     FirstLines out;
     out.result = run_lines(line, kDefaultLineMax, [&](std::string_view l) {

@@ -14,6 +14,7 @@
 #include "orvadm/records.h"
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/command_lines.hpp"
 
 namespace orv::net {
 
@@ -71,22 +72,12 @@ int child_label(char **label, std::string_view text);
 
 // ---- Command lines --------------------------------------------------------
 
-// The adapter monitor's report on one group of a node, standard error
-// discarded; it runs on this node.
-std::string group_report_line(std::string_view node, std::string_view group);
-
-// /etc/afgconfig of the node read through the remote shell on its HA host
-// address.
-std::string afgconfig_line(std::string_view hahost);
-
-// The node status command, locally, and through the remote shell on an HA
-// host address.
-std::string membview_line();
-std::string membview_remote_line(std::string_view hahost);
-
-// The parallel database check command (a fixed path) run on a node through
-// the remote shell.
-std::string pdb_check_line(std::string_view node, const char *check_command);
+// Built in util/command_lines.hpp.
+using cmdline::afgconfig_line;
+using cmdline::group_report_line;
+using cmdline::membview_line;
+using cmdline::membview_remote_line;
+using cmdline::pdb_check_line;
 
 // ---- Reading output -------------------------------------------------------
 

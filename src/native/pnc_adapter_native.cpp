@@ -6,6 +6,7 @@
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
+#include "util/command_lines.hpp"
 
 extern "C" {
 
@@ -19,7 +20,7 @@ int orvadm_get_pnc_adapter_state(int, const char *name, orvadm_state_t **state) 
         bool active = false;
         if (*node == ORVADM_STATE_UP) {
             orv::net::FirstLines report =
-                orv::net::run_first_lines(orv::net::group_report_line(adapter->node, adapter->group), 3);
+                orv::net::run_first_lines(orv::cmdline::group_report_line(adapter->node, adapter->group), 3);
             if (!report.result.started || report.lines.size() < 3 || !report.result.succeeded()) return 0;
             active = orv::net::cut_line_end(report.lines[2]) == adapter->adapter;
         }

@@ -8,6 +8,7 @@
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
+#include "util/command_lines.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ int orvadm_get_public_nc_state(int, const char *name, orvadm_state_t **state) {
         orv::net::StateAnswer answer = orv::net::group_status("");  // not monitored
         if (*node == ORVADM_STATE_UP) {
             orv::net::FirstLines report =
-                orv::net::run_first_lines(orv::net::group_report_line(group->node, group->rest), 1);
+                orv::net::run_first_lines(orv::cmdline::group_report_line(group->node, group->rest), 1);
             if (!report.result.started || report.lines.empty() || !report.result.succeeded()) return 0;
             answer = orv::net::group_status(orv::net::cut_line_end(report.lines[0]));
         }
@@ -48,7 +49,7 @@ int orvadm_get_public_nc_props(int, const char *name, orvadm_prop_t ***props) {
         std::string active;
         if (*node == ORVADM_STATE_UP) {
             orv::net::FirstLines report =
-                orv::net::run_first_lines(orv::net::group_report_line(group->node, group->rest), 3);
+                orv::net::run_first_lines(orv::cmdline::group_report_line(group->node, group->rest), 3);
             if (!report.result.started || report.lines.size() < 3) return 0;
             active = orv::net::cut_line_end(report.lines[2]);
         }
@@ -73,7 +74,7 @@ int orvadm_get_public_nc_children(int, const char *name, orvadm_rsrc_t ***childr
         if (!hahost) return 0;
         std::optional<std::vector<std::string>> adapters;
         orv::CommandResult read =
-            orv::run_lines(orv::net::afgconfig_line(*hahost), orv::kDefaultLineMax, [&](std::string_view line) {
+            orv::run_lines(orv::cmdline::afgconfig_line(*hahost), orv::kDefaultLineMax, [&](std::string_view line) {
                 if (!adapters) adapters = orv::net::afgconfig_adapters(line, group->rest);
             });
         if (!read.started) return 0;

@@ -7,6 +7,7 @@
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
+#include "util/command_lines.hpp"
 
 extern "C" {
 
@@ -21,7 +22,7 @@ int orvadm_get_srvc_replica_state(int, const char *name, orvadm_state_t **state)
             // The first line that decides sets the state; the rest of the
             // output is read but not tested.
             std::optional<int> verdict;
-            orv::run_lines(orv::net::pdb_check_line(parts->node, orv::net::pdb_check_command(parts->rest)),
+            orv::run_lines(orv::cmdline::pdb_check_line(parts->node, orv::net::pdb_check_command(parts->rest)),
                            orv::kDefaultLineMax, [&](std::string_view line) {
                                if (!verdict) verdict = orv::net::pdb_verdict(line);
                            });

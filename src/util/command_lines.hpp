@@ -1,0 +1,51 @@
+// The command lines the providers run, each built in one place. Each
+// builder returns the whole line, with the command path resolved under the
+// installation root and every value in it quoted.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// ---- The SCI management agent's status command, linkscan ----------------
+namespace sci {
+
+// Form 1: the plain report, standard error discarded.
+std::string plain_line();
+// Form 2: the long report's fields 4, 5 and 7 (switch, port, link status);
+// on another node through "rsh <hahost>" when host is not empty.
+std::string link_status_line(std::string_view remote_host = {});
+// Form 3: the long report's fields 4 and 5 (the node's own ports).
+std::string own_ports_line();
+// Form 4: field 1 of the plain report (switch headers and port lines);
+// with_stderr_discarded adds " 2>/dev/null".
+std::string port_hosts_line(bool with_stderr_discarded);
+// Form 5: fields 1, 4 and 5 of the plain report (adapter to switch and port).
+std::string adapter_ports_line();
+
+}  // namespace sci
+
+// ---- The adapter monitor, the node status command, the database checks ---
+namespace cmdline {
+
+// The adapter monitor's report on one group of a node, standard error
+// discarded; it runs on this node.
+std::string group_report_line(std::string_view node, std::string_view group);
+
+// /etc/afgconfig of the node read through the remote shell on its HA host
+// address.
+std::string afgconfig_line(std::string_view hahost);
+
+// The node status command, locally, and through the remote shell on an HA
+// host address.
+std::string membview_line();
+std::string membview_remote_line(std::string_view hahost);
+
+// The parallel database check command (a fixed path) run on a node through
+// the remote shell.
+std::string pdb_check_line(std::string_view node, const char *check_command);
+
+}  // namespace cmdline
+
+}  // namespace orv
