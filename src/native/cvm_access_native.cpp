@@ -1,6 +1,6 @@
 // The volume manager's access on one node (type 10): always up, with no
 // properties and no children.
-#include "native/net_common.hpp"
+#include "kit/provider.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 
@@ -12,7 +12,7 @@ int orvadm_get_cvm_access_state(int, const char *, orvadm_state_t **state) {
 
 int orvadm_get_cvm_access_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }
 int orvadm_get_cvm_access_child_types(int, const char *, int *count, int *types) {
-    return orv::net::child_types(count, types, {});
+    return orv::provider::child_types(count, types, {});
 }
 int orvadm_get_cvm_access_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 int orvadm_get_cvm_access_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }

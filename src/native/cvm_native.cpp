@@ -1,6 +1,7 @@
 // The cluster volume manager (type 8). It runs no command: it is always up,
 // and its children are the per-node access resources, one for each node of
 // the cluster configuration file.
+#include "kit/provider.hpp"
 #include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
@@ -21,16 +22,16 @@ int orvadm_get_cvm_state(int, const char *, orvadm_state_t **state) {
 int orvadm_get_cvm_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }
 
 int orvadm_get_cvm_child_types(int, const char *, int *count, int *types) {
-    return orv::net::child_types(count, types, {ORVADM_TYPE_CVM_ACCESS});
+    return orv::provider::child_types(count, types, {ORVADM_TYPE_CVM_ACCESS});
 }
 
 int orvadm_get_cvm_children(int, const char *, orvadm_rsrc_t ***children) {
     return orv::net::guard([&] {
         orv::Cdb cdb = orv::Cdb::cluster();
         if (!cdb || children == nullptr) return 0;
-        std::optional<int> count = orv::net::cmm_nodes(cdb);
+        std::optional<int> count = orv::provider::cmm_nodes(cdb);
         if (!count || *count <= 0) return 0;
-        return orv::net::per_node_children(cdb, *count, ORVADM_TYPE_CVM_ACCESS, kCvm, children);
+        return orv::provider::per_node_children(cdb, *count, ORVADM_TYPE_CVM_ACCESS, kCvm, children);
     });
 }
 
@@ -47,7 +48,7 @@ int orvadm_is_cvm_child(int, const char *, int child_type, const char *child_nam
         if (child_type != ORVADM_TYPE_CVM_ACCESS || child_name == nullptr || label == nullptr) return 0;
         std::optional<orv::net::NodePart> parts = orv::net::split_node_name(child_name);
         if (!parts) return 0;
-        return orv::net::child_label(label, orv::net::per_node_label(kCvm, parts->node));
+        return orv::provider::child_label(label, orv::provider::per_node_label(kCvm, parts->node));
     });
 }
 

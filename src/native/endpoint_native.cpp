@@ -7,14 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/provider.hpp"
 #include "native/cnode.hpp"
 #include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
-#include "util/paths.hpp"
 #include "util/command_lines.hpp"
+#include "util/paths.hpp"
 
 namespace {
 
@@ -35,19 +36,19 @@ bool port_status(PortId port, bool &up) {
     std::optional<std::string> local = orv::cnode::local_node_name();
     orv::Cdb cdb = orv::Cdb::cluster();
     if (!local || !cdb) return false;
-    int count = orv::net::cmm_nodes(cdb).value_or(0);
+    int count = orv::provider::cmm_nodes(cdb).value_or(0);
     bool found = false;
     orv::cnode::NodeStates states;
-    for (const auto &host : orv::net::configured_hosts(cdb, count)) {
+    for (const auto &host : orv::provider::configured_hosts(cdb, count)) {
         if (found) break;
         std::string line;
         if (host.name == *local) {
-            if (!orv::net::executable(orv::paths::kLinkscan)) continue;
+            if (!orv::provider::executable(orv::paths::kLinkscan)) continue;
             line = orv::sci::link_status_line();
         } else {
             // An empty address names no host to reach: the node is passed
             // over as one that cannot be reached.
-            std::optional<std::string> hahost = orv::net::member_hahost(states, host.name);
+            std::optional<std::string> hahost = orv::provider::member_hahost(states, host.name);
             if (!hahost || hahost->empty()) continue;
             line = orv::sci::link_status_line(*hahost);
         }
@@ -67,7 +68,7 @@ bool port_status(PortId port, bool &up) {
 // False when the status command is not there or cannot be run.
 bool port_host(PortId port, std::optional<std::string> &host) {
     std::optional<std::string> local = orv::cnode::local_node_name();
-    if (!local || !orv::net::executable(orv::paths::kLinkscan)) return false;
+    if (!local || !orv::provider::executable(orv::paths::kLinkscan)) return false;
     orv::CommandResult own = orv::run_lines(orv::sci::own_ports_line(), orv::kDefaultLineMax, [&](std::string_view l) {
         if (!host && orv::net::own_port_line(l, port)) host = *local;
     });
@@ -144,7 +145,7 @@ int orvadm_get_endpoint_props(int, const char *name, orvadm_prop_t ***props) {
 }
 
 int orvadm_get_endpoint_child_types(int, const char *, int *count, int *types) {
-    return orv::net::child_types(count, types, {});
+    return orv::provider::child_types(count, types, {});
 }
 int orvadm_get_endpoint_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 int orvadm_get_endpoint_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }

@@ -1,95 +1,44 @@
-// What the network, interconnect and parallel database providers ask about
-// nodes, and the command lines they run, each in one place.
+// The names that the logical-host, data-service, interconnect and
+// simulation modules still reach through orv::net. Each is defined in the
+// provider kit (kit/provider.hpp), the C boundary kit (kit/c_entry.hpp,
+// kit/c_memory.hpp) or the command lines (util/command_lines.hpp); new code
+// includes those headers and uses the names there.
 #pragma once
 
-#include <cstddef>
-#include <initializer_list>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <utility>
 
+#include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
-#include "native/cnode.hpp"
-#include "orvadm/records.h"
-#include "platform/runner.hpp"
-#include "util/cdb_ref.hpp"
+#include "kit/provider.hpp"
 #include "util/command_lines.hpp"
 
 namespace orv::net {
 
-// ---- Provider plumbing ------------------------------------------------------
-
-// Runs a provider body; a C++ exception (memory exhausted) must not leave an
-// exported C function, so it becomes the failure result: 0, or a null
-// pointer for a body that answers a pointer.
+// c_entry with the zero of the body's result type (0, or a null pointer) as
+// the failure value.
 template <typename Body>
 auto guard(Body &&body) noexcept -> decltype(body()) {
-    try {
-        return body();
-    } catch (...) {
-        return decltype(body()){};
-    }
+    return c_entry(decltype(body()){}, std::forward<Body>(body));
 }
 
-// An operation with nothing to report: no list, no record.
 using orv::nothing;
 
-// A child-type answer: the count and the types, in order.
-int child_types(int *count, int *types, std::initializer_list<int> list);
+using provider::child_label;
+using provider::child_types;
+using provider::cmm_nodes;
+using provider::configured_hosts;
+using provider::dotted_name;
+using provider::executable;
+using provider::FirstLines;
+using provider::member_hahost;
+using provider::per_node_children;
+using provider::per_node_label;
+using provider::run_first_lines;
 
-// A child name "<parent>.<part>" (a per-node resource, a port of a switch,
-// an adapter of a group), and the label "<part> on <host>" of a per-node
-// resource (a replica, a volume manager access).
-std::string dotted_name(std::string_view parent, std::string_view part);
-std::string per_node_label(std::string_view part, std::string_view host);
-
-// ---- Nodes, through the cluster node provider ----------------------------
-
-// The HA host address of a node that is a cluster member (state code 1 of
-// the node provider, from the states the query reads once); nothing for a node that is not, or whose address
-// cannot be read. Commands for another node go through the remote shell
-// only to an address found this way.
-std::optional<std::string> member_hahost(cnode::NodeStates &states, const std::string &node);
-
-// The node count "cmm.nodes" of the cluster configuration file; nothing
-// when the key is missing.
-std::optional<int> cmm_nodes(const Cdb &cdb);
-
-// The host names "cluster.node.<n>.hostname" for n from 0 up to count - 1,
-// in node-number order; a number without the key is passed over. One pass
-// over the file, whatever the count.
-std::vector<NodeHost> configured_hosts(const Cdb &cdb, int count);
-
-// The children of a cluster-wide resource that has one on each configured
-// node: type, name "<host>.<part>", label "<part> on <host>", in node-number
-// order. 0 when memory runs out.
-int per_node_children(const Cdb &cdb, int count, int type, std::string_view part, orvadm_rsrc_t ***children);
-
-// The label of an is-child answer: a copy of the text in *label; 0 when
-// memory runs out.
-int child_label(char **label, std::string_view text);
-
-// ---- Command lines --------------------------------------------------------
-
-// Built in util/command_lines.hpp.
 using cmdline::afgconfig_line;
 using cmdline::group_report_line;
 using cmdline::membview_line;
 using cmdline::membview_remote_line;
 using cmdline::pdb_check_line;
-
-// ---- Reading output -------------------------------------------------------
-
-// The first lines of a command's output (up to `keep`, each with its line
-// end), with the whole output read and the command waited for.
-struct FirstLines {
-    CommandResult result;
-    std::vector<std::string> lines;
-};
-FirstLines run_first_lines(const std::string &line, std::size_t keep);
-
-// Whether a fixed path resolves to a file the process may execute.
-bool executable(const char *fixed_path);
 
 }  // namespace orv::net

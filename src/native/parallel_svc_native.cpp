@@ -2,6 +2,7 @@
 // the cluster, named by the "cluster.pdbapps" mask. It is reported up, and
 // its children are its replicas, one per configured node. The resource name
 // is not read: every parallel service gets the same answers.
+#include "kit/provider.hpp"
 #include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
@@ -19,7 +20,7 @@ int orvadm_get_parallel_svc_props(int, const char *, orvadm_prop_t ***props) { r
 // The server is told of data-service instances (type 3) here, although the
 // children listed are replicas (type 15).
 int orvadm_get_parallel_svc_child_types(int, const char *, int *count, int *types) {
-    return orv::net::child_types(count, types, {ORVADM_TYPE_DS_INSTANCE});
+    return orv::provider::child_types(count, types, {ORVADM_TYPE_DS_INSTANCE});
 }
 
 int orvadm_get_parallel_svc_children(int, const char *, orvadm_rsrc_t ***children) {
@@ -30,9 +31,9 @@ int orvadm_get_parallel_svc_children(int, const char *, orvadm_rsrc_t ***childre
         if (!mask) return 0;
         const char *kind = orv::net::pdb_kind(orv::atoi_clamped(*mask));
         if (kind == nullptr) return 0;
-        std::optional<int> count = orv::net::cmm_nodes(cdb);
+        std::optional<int> count = orv::provider::cmm_nodes(cdb);
         if (!count) return 0;
-        return orv::net::per_node_children(cdb, *count, ORVADM_TYPE_SRVC_REPLICA, kind, children);
+        return orv::provider::per_node_children(cdb, *count, ORVADM_TYPE_SRVC_REPLICA, kind, children);
     });
 }
 
@@ -48,7 +49,7 @@ int orvadm_is_parallel_svc_child(int, const char *, int child_type, const char *
         if (child_type != ORVADM_TYPE_SRVC_REPLICA || child_name == nullptr || label == nullptr) return 0;
         std::optional<orv::net::NodePart> parts = orv::net::split_node_name(child_name);
         if (!parts) return 0;
-        return orv::net::child_label(label, parts->rest);
+        return orv::provider::child_label(label, parts->rest);
     });
 }
 

@@ -1,6 +1,7 @@
 // A public network adapter (type 16), named node.group.adapter: active when
 // the adapter monitor's report on its group names it as the group's active
 // adapter. The monitor is asked only about a node that is a cluster member.
+#include "kit/provider.hpp"
 #include "native/cnode.hpp"
 #include "native/net_common.hpp"
 #include "native/net_parse.hpp"
@@ -19,8 +20,8 @@ int orvadm_get_pnc_adapter_state(int, const char *name, orvadm_state_t **state) 
         if (!node) return 0;
         bool active = false;
         if (*node == ORVADM_STATE_UP) {
-            orv::net::FirstLines report =
-                orv::net::run_first_lines(orv::cmdline::group_report_line(adapter->node, adapter->group), 3);
+            orv::provider::FirstLines report =
+                orv::provider::run_first_lines(orv::cmdline::group_report_line(adapter->node, adapter->group), 3);
             if (!report.result.started || report.lines.size() < 3 || !report.result.succeeded()) return 0;
             active = orv::net::cut_line_end(report.lines[2]) == adapter->adapter;
         }
@@ -31,7 +32,7 @@ int orvadm_get_pnc_adapter_state(int, const char *name, orvadm_state_t **state) 
 
 int orvadm_get_pnc_adapter_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }
 int orvadm_get_pnc_adapter_child_types(int, const char *, int *count, int *types) {
-    return orv::net::child_types(count, types, {});
+    return orv::provider::child_types(count, types, {});
 }
 int orvadm_get_pnc_adapter_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 int orvadm_get_pnc_adapter_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }

@@ -3,6 +3,7 @@
 // and its adapters from the monitor's configuration file /etc/afgconfig on
 // the node, read through the remote shell. The monitor is asked only about
 // a node that is a cluster member.
+#include "kit/provider.hpp"
 #include "native/cnode.hpp"
 #include "native/net_common.hpp"
 #include "native/net_parse.hpp"
@@ -29,8 +30,8 @@ int orvadm_get_public_nc_state(int, const char *name, orvadm_state_t **state) {
         if (!node) return 0;
         orv::net::StateAnswer answer = orv::net::group_status("");  // not monitored
         if (*node == ORVADM_STATE_UP) {
-            orv::net::FirstLines report =
-                orv::net::run_first_lines(orv::cmdline::group_report_line(group->node, group->rest), 1);
+            orv::provider::FirstLines report =
+                orv::provider::run_first_lines(orv::cmdline::group_report_line(group->node, group->rest), 1);
             if (!report.result.started || report.lines.empty() || !report.result.succeeded()) return 0;
             answer = orv::net::group_status(orv::net::cut_line_end(report.lines[0]));
         }
@@ -48,8 +49,8 @@ int orvadm_get_public_nc_props(int, const char *name, orvadm_prop_t ***props) {
         if (!node) return 0;
         std::string active;
         if (*node == ORVADM_STATE_UP) {
-            orv::net::FirstLines report =
-                orv::net::run_first_lines(orv::cmdline::group_report_line(group->node, group->rest), 3);
+            orv::provider::FirstLines report =
+                orv::provider::run_first_lines(orv::cmdline::group_report_line(group->node, group->rest), 3);
             if (!report.result.started || report.lines.size() < 3) return 0;
             active = orv::net::cut_line_end(report.lines[2]);
         }
@@ -60,7 +61,7 @@ int orvadm_get_public_nc_props(int, const char *name, orvadm_prop_t ***props) {
 }
 
 int orvadm_get_public_nc_child_types(int, const char *, int *count, int *types) {
-    return orv::net::child_types(count, types, {ORVADM_TYPE_PNC_ADAPTER});
+    return orv::provider::child_types(count, types, {ORVADM_TYPE_PNC_ADAPTER});
 }
 
 // The adapters on the group's line of the node's /etc/afgconfig, in the
@@ -80,7 +81,7 @@ int orvadm_get_public_nc_children(int, const char *name, orvadm_rsrc_t ***childr
         if (!read.started) return 0;
         orv::RsrcList list;
         for (const std::string &adapter : adapters.value_or(std::vector<std::string>{})) {
-            if (!list.add(ORVADM_TYPE_PNC_ADAPTER, orv::net::dotted_name(name, adapter), adapter)) return 0;
+            if (!list.add(ORVADM_TYPE_PNC_ADAPTER, orv::provider::dotted_name(name, adapter), adapter)) return 0;
         }
         return list.hand_over(children, true);
     });
@@ -99,7 +100,7 @@ int orvadm_is_public_nc_child(int, const char *, int child_type, const char *chi
         if (child_type != ORVADM_TYPE_PNC_ADAPTER || label == nullptr) return 0;
         std::optional<orv::net::NodePart> parts = group_name(child_name);
         if (!parts) return 0;
-        return orv::net::child_label(label, parts->rest);
+        return orv::provider::child_label(label, parts->rest);
     });
 }
 

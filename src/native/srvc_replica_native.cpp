@@ -2,6 +2,7 @@
 // host.kind. Its state is what the kind's check command says when run on
 // the node through the remote shell; a node that is not a cluster member is
 // not asked.
+#include "kit/provider.hpp"
 #include "native/cnode.hpp"
 #include "native/net_common.hpp"
 #include "native/net_parse.hpp"
@@ -36,7 +37,7 @@ int orvadm_get_srvc_replica_state(int, const char *name, orvadm_state_t **state)
 
 int orvadm_get_srvc_replica_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }
 int orvadm_get_srvc_replica_child_types(int, const char *, int *count, int *types) {
-    return orv::net::child_types(count, types, {});
+    return orv::provider::child_types(count, types, {});
 }
 int orvadm_get_srvc_replica_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 int orvadm_get_srvc_replica_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kit/provider.hpp"
 #include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/network.h"
@@ -69,7 +70,7 @@ int orvadm_get_transport_props(int, const char *name, orvadm_prop_t ***props) {
 }
 
 int orvadm_get_transport_child_types(int, const char *, int *count, int *types) {
-    return orv::net::child_types(count, types, {ORVADM_TYPE_ENDPOINT});
+    return orv::provider::child_types(count, types, {ORVADM_TYPE_ENDPOINT});
 }
 
 // The switch has room for 30 ports: the first 30 port lines of the switch,
@@ -89,7 +90,7 @@ int orvadm_get_transport_children(int, const char *name, orvadm_rsrc_t ***childr
         orv::RsrcList list;
         for (int port : ports) {
             std::string label = std::to_string(port);
-            if (!list.add(ORVADM_TYPE_ENDPOINT, orv::net::dotted_name(name, label), label)) return 0;
+            if (!list.add(ORVADM_TYPE_ENDPOINT, orv::provider::dotted_name(name, label), label)) return 0;
         }
         return list.hand_over(children, true);
     });

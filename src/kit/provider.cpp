@@ -1,20 +1,15 @@
-#include "native/net_common.hpp"
+#include "kit/provider.hpp"
 
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
-
-#include "native/cnode.hpp"
-#include "orvadm/records.h"
+#include "kit/c_memory.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
-#include "util/paths.hpp"
 #include "util/numbers.hpp"
 
-namespace orv::net {
+namespace orv::provider {
 
-int child_types(int *count, int *types, std::initializer_list<int> list) {
+int child_types(int *count, int *types, std::initializer_list<int> list) noexcept {
     if (count == nullptr || (list.size() > 0 && types == nullptr)) return 0;
     int n = 0;
     for (int type : list) types[n++] = type;
@@ -36,10 +31,9 @@ std::string per_node_label(std::string_view part, std::string_view host) {
     return label;
 }
 
-std::optional<std::string> member_hahost(cnode::NodeStates &states, const std::string &node) {
-    std::optional<int> state = states.state_code(node);
-    if (!state || *state != ORVADM_STATE_UP) return std::nullopt;
-    return cnode::hahost(node);
+int child_label(char **label, std::string_view text) {
+    *label = c_copy(text);
+    return *label != nullptr ? 1 : 0;
 }
 
 std::optional<int> cmm_nodes(const Cdb &cdb) {
@@ -58,9 +52,10 @@ int per_node_children(const Cdb &cdb, int count, int type, std::string_view part
     return list.hand_over(children, true);
 }
 
-int child_label(char **label, std::string_view text) {
-    *label = c_copy(text);
-    return *label != nullptr ? 1 : 0;
+std::optional<std::string> member_hahost(cnode::NodeStates &states, const std::string &node) {
+    std::optional<int> state = states.state_code(node);
+    if (!state || *state != ORVADM_STATE_UP) return std::nullopt;
+    return cnode::hahost(node);
 }
 
 FirstLines run_first_lines(const std::string &line, std::size_t keep) {
@@ -73,4 +68,4 @@ FirstLines run_first_lines(const std::string &line, std::size_t keep) {
 
 bool executable(const char *fixed_path) { return ::access(rooted(fixed_path).c_str(), X_OK) == 0; }
 
-}  // namespace orv::net
+}  // namespace orv::provider
