@@ -2,12 +2,11 @@
 // the adapter monitor's report on its group names it as the group's active
 // adapter. The monitor is asked only about a node that is a cluster member.
 #include "kit/provider.hpp"
-#include "native/cnode.hpp"
+#include "native/group_report.hpp"
 #include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
-#include "util/command_lines.hpp"
 
 extern "C" {
 
@@ -16,14 +15,13 @@ int orvadm_get_pnc_adapter_state(int, const char *name, orvadm_state_t **state) 
         if (name == nullptr || state == nullptr) return 0;
         std::optional<orv::net::AdapterName> adapter = orv::net::split_adapter_name(name);
         if (!adapter) return 0;
-        std::optional<int> node = orv::cnode::state_code(adapter->node);
-        if (!node) return 0;
+        std::optional<orv::net::GroupReport> report = orv::net::group_report(adapter->node, adapter->group);
+        if (!report) return 0;
         bool active = false;
-        if (*node == ORVADM_STATE_UP) {
-            orv::provider::FirstLines report =
-                orv::provider::run_first_lines(orv::cmdline::group_report_line(adapter->node, adapter->group), 3);
-            if (!report.result.started || report.lines.size() < 3 || !report.result.succeeded()) return 0;
-            active = orv::net::cut_line_end(report.lines[2]) == adapter->adapter;
+        if (report->asked) {
+            std::optional<std::string_view> line = report->line(3, orv::net::Exit::checked);
+            if (!line) return 0;
+            active = *line == adapter->adapter;
         }
         if (active) return orv::make_state(state, ORVADM_STATE_UP, "active");
         return orv::make_state(state, ORVADM_STATE_UNKNOWN, "Unknown");

@@ -5,6 +5,7 @@
 // a node that is a cluster member.
 #include "kit/provider.hpp"
 #include "native/cnode.hpp"
+#include "native/group_report.hpp"
 #include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
@@ -26,14 +27,13 @@ int orvadm_get_public_nc_state(int, const char *name, orvadm_state_t **state) {
     return orv::net::guard([&] {
         std::optional<orv::net::NodePart> group = group_name(name);
         if (!group || state == nullptr) return 0;
-        std::optional<int> node = orv::cnode::state_code(group->node);
-        if (!node) return 0;
+        std::optional<orv::net::GroupReport> report = orv::net::group_report(group->node, group->rest);
+        if (!report) return 0;
         orv::net::StateAnswer answer = orv::net::group_status("");  // not monitored
-        if (*node == ORVADM_STATE_UP) {
-            orv::provider::FirstLines report =
-                orv::provider::run_first_lines(orv::cmdline::group_report_line(group->node, group->rest), 1);
-            if (!report.result.started || report.lines.empty() || !report.result.succeeded()) return 0;
-            answer = orv::net::group_status(orv::net::cut_line_end(report.lines[0]));
+        if (report->asked) {
+            std::optional<std::string_view> status = report->line(1, orv::net::Exit::checked);
+            if (!status) return 0;
+            answer = orv::net::group_status(*status);
         }
         return orv::make_state(state, answer.code, answer.text);
     });
@@ -45,14 +45,13 @@ int orvadm_get_public_nc_props(int, const char *name, orvadm_prop_t ***props) {
     return orv::net::guard([&] {
         std::optional<orv::net::NodePart> group = group_name(name);
         if (!group) return 0;
-        std::optional<int> node = orv::cnode::state_code(group->node);
-        if (!node) return 0;
-        std::string active;
-        if (*node == ORVADM_STATE_UP) {
-            orv::provider::FirstLines report =
-                orv::provider::run_first_lines(orv::cmdline::group_report_line(group->node, group->rest), 3);
-            if (!report.result.started || report.lines.size() < 3) return 0;
-            active = orv::net::cut_line_end(report.lines[2]);
+        std::optional<orv::net::GroupReport> report = orv::net::group_report(group->node, group->rest);
+        if (!report) return 0;
+        std::string_view active;
+        if (report->asked) {
+            std::optional<std::string_view> line = report->line(3, orv::net::Exit::ignored);
+            if (!line) return 0;
+            active = *line;
         }
         orv::PropList list;
         if (!list.add(ORVADM_PROP_ACTIVE_ADAPTER, active)) return 0;

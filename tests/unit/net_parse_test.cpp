@@ -1,10 +1,13 @@
 // The name splitting and status-line rules of the network, interconnect and
-// parallel database providers.
+// parallel database providers, and the lines they read of a group report.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "native/group_report.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/records.h"
 #include "util/paths.hpp"
@@ -111,6 +114,45 @@ TEST(AfgReport, StatusWordOfLineOne) {
         {"NETWORK", {6, "NOT MONITORING"}},
     };
     for (const auto &[word, want] : cases) expect_state(group_status(word), want, word);
+}
+
+// Which line of a fetched group report a provider may read: the run must
+// have started and hold the line, and a checked read also needs status 0.
+TEST(AfgReport, LinesOfAFetchedReport) {
+    struct Case {
+        const char *what;
+        bool started;
+        int exit_code;
+        std::vector<std::string> lines;
+        std::size_t n;
+        Exit exit;
+        std::optional<std::string> want;
+    };
+    const std::vector<std::string> three = {"DOUBT\n", "line 2\n", "hme0\n"};
+    const Case cases[] = {
+        {"line 1, line end cut", true, 0, three, 1, Exit::checked, "DOUBT"},
+        {"line 3, line end cut", true, 0, three, 3, Exit::checked, "hme0"},
+        {"a last line without line end", true, 0, {"OK"}, 1, Exit::checked, "OK"},
+        {"an empty line is a line", true, 0, {"\n"}, 1, Exit::checked, ""},
+        {"status 2, checked", true, 2, three, 3, Exit::checked, std::nullopt},
+        {"status 2, not looked at", true, 2, three, 3, Exit::ignored, "hme0"},
+        {"too few lines", true, 0, {"OK\n", "x\n"}, 3, Exit::ignored, std::nullopt},
+        {"no output", true, 0, {}, 1, Exit::ignored, std::nullopt},
+        {"not started", false, 0, three, 1, Exit::ignored, std::nullopt},
+        {"there is no line 0", true, 0, three, 0, Exit::ignored, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        GroupReport report;
+        report.asked = true;
+        report.output.result.started = c.started;
+        report.output.result.wait_status = c.exit_code << 8;  // as waitpid reports a normal exit
+        report.output.lines = c.lines;
+        std::optional<std::string_view> got = report.line(c.n, c.exit);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
+        if (got) {
+            EXPECT_EQ(*got, *c.want) << c.what;
+        }
+    }
 }
 
 TEST(AfgConfig, AdaptersOfTheGroupsLine) {
