@@ -1,5 +1,6 @@
 // The volume manager's access on one node (type 10): always up, with no
 // properties and no children.
+#include "kit/c_entry.hpp"
 #include "kit/provider.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
@@ -7,7 +8,7 @@
 extern "C" {
 
 int orvadm_get_cvm_access_state(int, const char *, orvadm_state_t **state) {
-    return orv::make_state(state, ORVADM_STATE_UP, "Up");
+    return orv::c_entry(0, [&] { return orv::make_state(state, ORVADM_STATE_UP, "Up"); });
 }
 
 int orvadm_get_cvm_access_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }

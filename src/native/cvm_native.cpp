@@ -1,8 +1,8 @@
 // The cluster volume manager (type 8). It runs no command: it is always up,
 // and its children are the per-node access resources, one for each node of
 // the cluster configuration file.
+#include "kit/c_entry.hpp"
 #include "kit/provider.hpp"
-#include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
@@ -16,7 +16,7 @@ constexpr const char *kCvm = "CVM";
 extern "C" {
 
 int orvadm_get_cvm_state(int, const char *, orvadm_state_t **state) {
-    return orv::make_state(state, ORVADM_STATE_UP, "Up");
+    return orv::c_entry(0, [&] { return orv::make_state(state, ORVADM_STATE_UP, "Up"); });
 }
 
 int orvadm_get_cvm_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }
@@ -26,7 +26,7 @@ int orvadm_get_cvm_child_types(int, const char *, int *count, int *types) {
 }
 
 int orvadm_get_cvm_children(int, const char *, orvadm_rsrc_t ***children) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         orv::Cdb cdb = orv::Cdb::cluster();
         if (!cdb || children == nullptr) return 0;
         std::optional<int> count = orv::provider::cmm_nodes(cdb);
@@ -43,7 +43,7 @@ int orvadm_get_cvm_affiliates(int, const char *, orvadm_rsrc_t ***list) { return
 // An access resource host.CVM is a child, labelled "CVM on host"; the text
 // after the '.' and the parent's name are not looked at.
 int orvadm_is_cvm_child(int, const char *, int child_type, const char *child_name, char **label) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (label != nullptr) *label = nullptr;
         if (child_type != ORVADM_TYPE_CVM_ACCESS || child_name == nullptr || label == nullptr) return 0;
         std::optional<orv::net::NodePart> parts = orv::net::split_node_name(child_name);

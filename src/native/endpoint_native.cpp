@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/c_entry.hpp"
 #include "kit/provider.hpp"
 #include "native/cnode.hpp"
-#include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
@@ -93,7 +93,7 @@ std::optional<PortId> endpoint(const char *name) {
 extern "C" {
 
 int GetPortStatus(int switch_id, int port_id, orvadm_state_t *state) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (state == nullptr) return 0;
         bool up = false;
         if (!port_status(PortId{switch_id, port_id}, up)) return 0;
@@ -109,7 +109,7 @@ int GetPortStatus(int switch_id, int port_id, orvadm_state_t *state) {
 }
 
 int GetPortInfo(int switch_id, int port_id, char *buffer) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (buffer == nullptr) return 0;
         std::optional<std::string> host;
         if (!port_host(PortId{switch_id, port_id}, host)) return 0;
@@ -123,7 +123,7 @@ int GetPortInfo(int switch_id, int port_id, char *buffer) {
 }
 
 int orvadm_get_endpoint_state(int, const char *name, orvadm_state_t **state) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         std::optional<PortId> port = endpoint(name);
         if (!port) return 0;
         bool up = false;
@@ -133,7 +133,7 @@ int orvadm_get_endpoint_state(int, const char *name, orvadm_state_t **state) {
 }
 
 int orvadm_get_endpoint_props(int, const char *name, orvadm_prop_t ***props) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         std::optional<PortId> port = endpoint(name);
         if (!port) return 0;
         std::optional<std::string> host;

@@ -2,8 +2,8 @@
 // the cluster, named by the "cluster.pdbapps" mask. It is reported up, and
 // its children are its replicas, one per configured node. The resource name
 // is not read: every parallel service gets the same answers.
+#include "kit/c_entry.hpp"
 #include "kit/provider.hpp"
-#include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
@@ -12,7 +12,7 @@
 extern "C" {
 
 int orvadm_get_parallel_svc_state(int, const char *, orvadm_state_t **state) {
-    return orv::make_state(state, ORVADM_STATE_UP, "Up");
+    return orv::c_entry(0, [&] { return orv::make_state(state, ORVADM_STATE_UP, "Up"); });
 }
 
 int orvadm_get_parallel_svc_props(int, const char *, orvadm_prop_t ***props) { return orv::nothing(props); }
@@ -24,7 +24,7 @@ int orvadm_get_parallel_svc_child_types(int, const char *, int *count, int *type
 }
 
 int orvadm_get_parallel_svc_children(int, const char *, orvadm_rsrc_t ***children) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         orv::Cdb cdb = orv::Cdb::cluster();
         if (!cdb || children == nullptr) return 0;
         std::optional<std::string> mask = cdb.value(orv::keys::kPdbApps);
@@ -44,7 +44,7 @@ int orvadm_get_parallel_svc_affiliates(int, const char *, orvadm_rsrc_t ***list)
 
 // A replica host.kind is a child, labelled with its kind.
 int orvadm_is_parallel_svc_child(int, const char *, int child_type, const char *child_name, char **label) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (label != nullptr) *label = nullptr;
         if (child_type != ORVADM_TYPE_SRVC_REPLICA || child_name == nullptr || label == nullptr) return 0;
         std::optional<orv::net::NodePart> parts = orv::net::split_node_name(child_name);

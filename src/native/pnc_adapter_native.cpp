@@ -1,9 +1,9 @@
 // A public network adapter (type 16), named node.group.adapter: active when
 // the adapter monitor's report on its group names it as the group's active
 // adapter. The monitor is asked only about a node that is a cluster member.
+#include "kit/c_entry.hpp"
 #include "kit/provider.hpp"
 #include "native/group_report.hpp"
-#include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
@@ -11,7 +11,7 @@
 extern "C" {
 
 int orvadm_get_pnc_adapter_state(int, const char *name, orvadm_state_t **state) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (name == nullptr || state == nullptr) return 0;
         std::optional<orv::net::AdapterName> adapter = orv::net::split_adapter_name(name);
         if (!adapter) return 0;

@@ -3,10 +3,10 @@
 // and its adapters from the monitor's configuration file /etc/afgconfig on
 // the node, read through the remote shell. The monitor is asked only about
 // a node that is a cluster member.
+#include "kit/c_entry.hpp"
 #include "kit/provider.hpp"
 #include "native/cnode.hpp"
 #include "native/group_report.hpp"
-#include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
@@ -24,7 +24,7 @@ std::optional<orv::net::NodePart> group_name(const char *name) {
 extern "C" {
 
 int orvadm_get_public_nc_state(int, const char *name, orvadm_state_t **state) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         std::optional<orv::net::NodePart> group = group_name(name);
         if (!group || state == nullptr) return 0;
         std::optional<orv::net::GroupReport> report = orv::net::group_report(group->node, group->rest);
@@ -42,7 +42,7 @@ int orvadm_get_public_nc_state(int, const char *name, orvadm_state_t **state) {
 // The active adapter: line 3 of the group report; empty for a node that is
 // not a cluster member. The report's exit status is not looked at.
 int orvadm_get_public_nc_props(int, const char *name, orvadm_prop_t ***props) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         std::optional<orv::net::NodePart> group = group_name(name);
         if (!group) return 0;
         std::optional<orv::net::GroupReport> report = orv::net::group_report(group->node, group->rest);
@@ -67,7 +67,7 @@ int orvadm_get_public_nc_child_types(int, const char *, int *count, int *types) 
 // order of the line. The file is read through the remote shell on the
 // node's HA host address for every node, this one included.
 int orvadm_get_public_nc_children(int, const char *name, orvadm_rsrc_t ***children) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         std::optional<orv::net::NodePart> group = group_name(name);
         if (!group || children == nullptr) return 0;
         std::optional<std::string> hahost = orv::cnode::hahost(group->node);
@@ -94,7 +94,7 @@ int orvadm_get_public_nc_affiliates(int, const char *, orvadm_rsrc_t ***list) { 
 // An adapter node.group.adapter is a child, labelled group.adapter; the
 // parent's name is not looked at.
 int orvadm_is_public_nc_child(int, const char *, int child_type, const char *child_name, char **label) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (label != nullptr) *label = nullptr;
         if (child_type != ORVADM_TYPE_PNC_ADAPTER || label == nullptr) return 0;
         std::optional<orv::net::NodePart> parts = group_name(child_name);

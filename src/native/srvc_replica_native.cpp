@@ -2,9 +2,9 @@
 // host.kind. Its state is what the kind's check command says when run on
 // the node through the remote shell; a node that is not a cluster member is
 // not asked.
+#include "kit/c_entry.hpp"
 #include "kit/provider.hpp"
 #include "native/cnode.hpp"
-#include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
@@ -13,7 +13,7 @@
 extern "C" {
 
 int orvadm_get_srvc_replica_state(int, const char *name, orvadm_state_t **state) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (name == nullptr || state == nullptr) return 0;
         std::optional<orv::net::NodePart> parts = orv::net::split_node_name(name);
         if (!parts) return 0;

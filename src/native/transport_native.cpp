@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "kit/c_entry.hpp"
 #include "kit/provider.hpp"
-#include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
@@ -56,12 +56,14 @@ extern "C" {
 int ValidSCISwitchName(const char *name) { return valid(name) ? 1 : 0; }
 
 int orvadm_get_transport_state(int, const char *name, orvadm_state_t **state) {
-    if (!valid(name)) return 0;
-    return orv::make_state(state, ORVADM_STATE_UP, "up");
+    return orv::c_entry(0, [&] {
+        if (!valid(name)) return 0;
+        return orv::make_state(state, ORVADM_STATE_UP, "up");
+    });
 }
 
 int orvadm_get_transport_props(int, const char *name, orvadm_prop_t ***props) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (!valid(name)) return 0;
         orv::PropList list;
         if (!list.add(ORVADM_PROP_NET_IF_TYPE, "SCI")) return 0;
@@ -76,7 +78,7 @@ int orvadm_get_transport_child_types(int, const char *, int *count, int *types) 
 // The switch has room for 30 ports: the first 30 port lines of the switch,
 // in file order, are its children and any further ones are passed over.
 int orvadm_get_transport_children(int, const char *name, orvadm_rsrc_t ***children) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (!valid(name) || children == nullptr) return 0;
         *children = nullptr;
         std::string path = orv::rooted(orv::paths::kVlkConfig);
