@@ -173,7 +173,7 @@ int orvadm_get_private_nc_props(int, const char *name, orvadm_prop_t ***props) {
 }
 
 int orvadm_get_private_nc_child_types(int, const char *, int *count, int *types) {
-    return orv::net::child_types(count, types, {});
+    return orv::provider::child_types(count, types, {});
 }
 int orvadm_get_private_nc_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 int orvadm_get_private_nc_primaries(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
