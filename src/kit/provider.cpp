@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "kit/c_memory.hpp"
+#include "native/net_parse.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
 #include "util/numbers.hpp"
@@ -34,6 +35,14 @@ std::string per_node_label(std::string_view part, std::string_view host) {
 int child_label(char **label, std::string_view text) {
     *label = c_copy(text);
     return *label != nullptr ? 1 : 0;
+}
+
+int per_node_child(int child_type, int wanted, const char *child_name, char **label, PerNodeLabel label_of) {
+    if (label != nullptr) *label = nullptr;
+    if (child_type != wanted || child_name == nullptr || label == nullptr) return 0;
+    std::optional<net::NodePart> parts = net::split_node_name(child_name);
+    if (!parts) return 0;
+    return child_label(label, label_of(parts->node, parts->rest));
 }
 
 std::optional<int> cmm_nodes(const Cdb &cdb) {

@@ -35,6 +35,13 @@ std::string per_node_label(std::string_view part, std::string_view host);
 // memory runs out.
 int child_label(char **label, std::string_view text);
 
+// The is-child answer about a per-node child "<node>.<rest>" (split at its
+// first '.', as the network names are): when child_type is `wanted` and the
+// name splits, *label is label_of(node, rest) and the answer 1 (0 when
+// memory runs out); else no label and 0.
+using PerNodeLabel = std::string (*)(std::string_view node, std::string_view rest);
+int per_node_child(int child_type, int wanted, const char *child_name, char **label, PerNodeLabel label_of);
+
 // ---- Configured nodes -------------------------------------------------------
 
 // The node count "cmm.nodes" of the cluster configuration file; nothing

@@ -3,7 +3,6 @@
 // the cluster configuration file.
 #include "kit/c_entry.hpp"
 #include "kit/provider.hpp"
-#include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 
@@ -44,11 +43,10 @@ int orvadm_get_cvm_affiliates(int, const char *, orvadm_rsrc_t ***list) { return
 // after the '.' and the parent's name are not looked at.
 int orvadm_is_cvm_child(int, const char *, int child_type, const char *child_name, char **label) {
     return orv::c_entry(0, [&] {
-        if (label != nullptr) *label = nullptr;
-        if (child_type != ORVADM_TYPE_CVM_ACCESS || child_name == nullptr || label == nullptr) return 0;
-        std::optional<orv::net::NodePart> parts = orv::net::split_node_name(child_name);
-        if (!parts) return 0;
-        return orv::provider::child_label(label, orv::provider::per_node_label(kCvm, parts->node));
+        return orv::provider::per_node_child(child_type, ORVADM_TYPE_CVM_ACCESS, child_name, label,
+                                             [](std::string_view node, std::string_view) {
+                                                 return orv::provider::per_node_label(kCvm, node);
+                                             });
     });
 }
 

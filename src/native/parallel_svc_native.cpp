@@ -45,11 +45,8 @@ int orvadm_get_parallel_svc_affiliates(int, const char *, orvadm_rsrc_t ***list)
 // A replica host.kind is a child, labelled with its kind.
 int orvadm_is_parallel_svc_child(int, const char *, int child_type, const char *child_name, char **label) {
     return orv::c_entry(0, [&] {
-        if (label != nullptr) *label = nullptr;
-        if (child_type != ORVADM_TYPE_SRVC_REPLICA || child_name == nullptr || label == nullptr) return 0;
-        std::optional<orv::net::NodePart> parts = orv::net::split_node_name(child_name);
-        if (!parts) return 0;
-        return orv::provider::child_label(label, parts->rest);
+        return orv::provider::per_node_child(child_type, ORVADM_TYPE_SRVC_REPLICA, child_name, label,
+                                             [](std::string_view, std::string_view kind) { return std::string(kind); });
     });
 }
 

@@ -95,11 +95,8 @@ int orvadm_get_public_nc_affiliates(int, const char *, orvadm_rsrc_t ***list) { 
 // parent's name is not looked at.
 int orvadm_is_public_nc_child(int, const char *, int child_type, const char *child_name, char **label) {
     return orv::c_entry(0, [&] {
-        if (label != nullptr) *label = nullptr;
-        if (child_type != ORVADM_TYPE_PNC_ADAPTER || label == nullptr) return 0;
-        std::optional<orv::net::NodePart> parts = group_name(child_name);
-        if (!parts) return 0;
-        return orv::provider::child_label(label, parts->rest);
+        return orv::provider::per_node_child(child_type, ORVADM_TYPE_PNC_ADAPTER, child_name, label,
+                                             [](std::string_view, std::string_view rest) { return std::string(rest); });
     });
 }
 
