@@ -5,22 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "libcdb/common/cdb_scan.hpp"
-#include "orvadm/config.h"
+#include "libcdb/common/cdb_reader.hpp"
+#include "util/config.hpp"
 #include "platform/root.hpp"
 #include "util/paths.hpp"
 
 namespace orv {
 
 namespace {
-
-// Takes a string the C side allocated and frees it.
-std::optional<std::string> take(char *s) {
-    if (s == nullptr) return std::nullopt;
-    std::string out(s);
-    std::free(s);
-    return out;
-}
 
 // The node number of a host-name key, as node_hostname_key writes it: a
 // decimal int without sign or leading zeros between the format's two parts.
@@ -93,7 +85,7 @@ std::string node_hostname_key(int node) {
     return std::string(key, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof key ? n : sizeof key - 1);
 }
 
-std::optional<std::string> ccd_field(std::string_view row, int n) {
+std::optional<std::string_view> ccd_field_view(std::string_view row, int n) {
     // Step past one ":" for each field before field n.
     std::size_t start = 0;
     for (int i = 1; i < n; ++i) {
@@ -102,34 +94,42 @@ std::optional<std::string> ccd_field(std::string_view row, int n) {
         start = colon + 1;
     }
     std::size_t end = row.find(':', start);
-    return std::string(row.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    return row.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-Cdb Cdb::open(const std::string &path) { return Cdb(cdbopen(path.c_str())); }
+std::optional<std::string> ccd_field(std::string_view row, int n) {
+    std::optional<std::string_view> field = ccd_field_view(row, n);
+    if (!field) return std::nullopt;
+    return std::string(*field);
+}
 
-Cdb Cdb::cluster() { return Cdb(get_cdb()); }
+Cdb Cdb::open(const std::string &path) { return Cdb(cdb::open(path.c_str())); }
+
+Cdb Cdb::cluster() {
+    std::optional<std::string> path = config::cluster_cdb_path();
+    return path ? open(*path) : Cdb();
+}
 
 Cdb Cdb::ccd() { return open(rooted(paths::kCcdDatabase)); }
 
 Cdb &Cdb::operator=(Cdb &&other) noexcept {
     if (this != &other) {
-        cdbclose(handle_);
+        cdb::close(handle_);
         handle_ = std::exchange(other.handle_, nullptr);
     }
     return *this;
 }
 
 std::optional<std::string> cdb_value(cdb_handle_t *handle, const std::string &key) {
-    char *v = nullptr;
-    if (cdbmatch(handle, key.c_str(), &v) != CDB_OK) return std::nullopt;
-    return take(v);
+    cdb::Found f = cdb::match(handle, key);
+    if (f.code != CDB_OK) return std::nullopt;
+    return std::string(f.value.get());
 }
 
 std::optional<std::string> Cdb::row(const std::string &key, const std::string &match, int n) const {
-    if (handle_ == nullptr) return std::nullopt;
-    return take(get_ccd_row(handle_, key.c_str(), match.c_str(), n));
+    CStr row = config::ccd_row(handle_, key, match, n);
+    if (!row) return std::nullopt;
+    return std::string(row.get());
 }
-
-Cdb::Owned::~Owned() { std::free(s); }
 
 }  // namespace orv

@@ -7,11 +7,11 @@
 //     cdb.each("LOGHOST", [&](std::string_view row) { ... });
 //     std::optional<std::string> lh = orv::Cdb::ccd().row("LOGHOST", "lh1", 1);
 //
-// Every lookup goes through the C reader (cdbmatch, cdbnmatch, get_ccd_row),
-// so references are resolved and the reader's rules hold; the C strings it
-// allocates are freed here. A failed lookup of any kind (missing key, end of
+// Every lookup goes through the reader (orv::cdb::match and next_match, the
+// work of cdbmatch and cdbnmatch), so references are resolved and the
+// reader's rules hold. A failed lookup of any kind (missing key, end of
 // file, syntax error, bad reference, no memory, empty owner) is nullopt; use
-// the C functions on get() where the result code matters.
+// the reader on get() where the result code matters.
 #pragma once
 
 #include <optional>
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "libcdb/common/cdb_reader.hpp"
 #include "orvadm/cdb.h"
 
 namespace orv {
@@ -67,6 +68,8 @@ int node_number(const std::vector<NodeHost> &hosts, std::string_view name);
 // Field n of a configuration database row, counted from 1 as get_ccd_field
 // counts (n <= 1 is field 1); nullopt when the row has fewer than n fields.
 std::optional<std::string> ccd_field(std::string_view row, int n);
+// The same as a view into row.
+std::optional<std::string_view> ccd_field_view(std::string_view row, int n);
 
 // The value of the first line of key through a handle the caller keeps
 // (cdbmatch); nullopt when the lookup fails or handle is null.
@@ -76,7 +79,7 @@ class Cdb {
 public:
     // Opens a configuration file; empty if it cannot be opened.
     static Cdb open(const std::string &path);
-    // The cluster configuration file, through get_cdb.
+    // The cluster configuration file (get_cdb); empty without one.
     static Cdb cluster();
     // The cluster configuration database, ccd.database under the root.
     static Cdb ccd();
@@ -88,11 +91,13 @@ public:
     Cdb &operator=(Cdb &&other) noexcept;
     Cdb(const Cdb &) = delete;
     Cdb &operator=(const Cdb &) = delete;
-    ~Cdb() { cdbclose(handle_); }
+    ~Cdb() { cdb::close(handle_); }
 
     explicit operator bool() const { return handle_ != nullptr; }
-    // The handle, still owned here: for C functions such as GetNodeID.
+    // The handle, still owned here.
     cdb_handle_t *get() const { return handle_; }
+    // Gives the handle up to the caller, who closes it; the owner is empty.
+    cdb_handle_t *release() { return std::exchange(handle_, nullptr); }
 
     // The value of the first line of key (cdbmatch); the position is then
     // just after that line.
@@ -103,13 +108,12 @@ public:
     // false stops the scan.
     template <typename Fn>
     void each(const std::string &key, Fn &&fn) const {
-        char *v = nullptr;
-        for (int rc = cdbmatch(handle_, key.c_str(), &v); rc == CDB_OK; rc = cdbnmatch(handle_, key.c_str(), &v)) {
-            Owned row(v);
+        for (cdb::Found f = cdb::match(handle_, key); f.code == CDB_OK; f = cdb::next_match(handle_, key)) {
+            const std::string_view row(f.value.get());
             if constexpr (std::is_same_v<std::invoke_result_t<Fn &, std::string_view>, bool>) {
-                if (!fn(std::string_view(v))) return;
+                if (!fn(row)) return;
             } else {
-                fn(std::string_view(v));
+                fn(row);
             }
         }
     }
@@ -119,15 +123,6 @@ public:
     std::optional<std::string> row(const std::string &key, const std::string &match, int n) const;
 
 private:
-    // Frees a string the reader allocated, also when fn throws.
-    struct Owned {
-        explicit Owned(char *s) : s(s) {}
-        Owned(const Owned &) = delete;
-        Owned &operator=(const Owned &) = delete;
-        ~Owned();
-        char *s;
-    };
-
     cdb_handle_t *handle_ = nullptr;
 };
 

@@ -2,14 +2,13 @@
 // its configuration file, and rows and fields of the configuration
 // database.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "kit/c_entry.hpp"
+#include "kit/c_memory.hpp"
+#include "libcdb/common/cdb_reader.hpp"
 #include "orvadm/config.h"
 #include "platform/root.hpp"
 #include "util/cdb_ref.hpp"
@@ -29,19 +28,51 @@ bool safe_cluster_name(std::string_view name) {
     return !name.empty() && name.find('/') == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
 
-// kClusterCdbFormat with the cluster name in place of its "%s".
-std::string cluster_cdb_path(std::string_view name) {
-    std::string_view format = orv::paths::kClusterCdbFormat;
-    std::size_t at = format.find("%s");
-    std::string path(format.substr(0, at));
-    path.append(name);
-    path.append(format.substr(at + 2));
-    return orv::rooted(path);
-}
-
 }  // namespace
 
 namespace orv::config {
+
+std::optional<std::string> local_cluster_name() {
+    std::string path = rooted(paths::kClusterNameFile);
+    std::FILE *f = std::fopen(path.c_str(), "re");
+    if (f == nullptr) return std::nullopt;
+    char buffer[kClusterNameBuffer];
+    char *got = std::fgets(buffer, sizeof buffer, f);
+    std::fclose(f);
+    if (got == nullptr) return std::nullopt;
+    std::string name(buffer);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
+std::optional<std::string> cluster_cdb_path() {
+    std::optional<std::string> name = local_cluster_name();
+    if (!name || !safe_cluster_name(*name)) return std::nullopt;
+    // kClusterCdbFormat with the cluster name in place of its "%s".
+    std::string_view format = paths::kClusterCdbFormat;
+    std::size_t at = format.find("%s");
+    std::string path(format.substr(0, at));
+    path.append(*name);
+    path.append(format.substr(at + 2));
+    return rooted(path);
+}
+
+CStr ccd_row(cdb_handle_t *handle, std::string_view key, std::string_view match, int n) {
+    for (cdb::Found f = cdb::match(handle, key); f.code == CDB_OK; f = cdb::next_match(handle, key)) {
+        if (ccd_field_view(f.value.get(), n) == match) return std::move(f.value);
+    }
+    return nullptr;
+}
+
+std::string gui_readable_list(std::string_view list) {
+    std::string out;
+    out.reserve(list.size() + list.size() / 2);
+    for (char c : list) {
+        out += c;
+        if (c == ',') out += ' ';
+    }
+    return out;
+}
 
 std::optional<int> node_id(cdb_handle_t *handle, std::string_view name) {
     std::optional<std::string> count = cdb_value(handle, keys::kNumberNodes);
@@ -55,69 +86,35 @@ std::optional<int> node_id(cdb_handle_t *handle, std::string_view name) {
 
 extern "C" {
 
-// These functions answer null when memory runs out, std::string's included.
+// These functions answer null when memory runs out.
 
-char *get_local_cluster_name(void) try {
-    std::string path = orv::rooted(orv::paths::kClusterNameFile);
-    std::FILE *f = std::fopen(path.c_str(), "re");
-    if (f == nullptr) return nullptr;
-    char buffer[kClusterNameBuffer];
-    char *got = std::fgets(buffer, sizeof buffer, f);
-    std::fclose(f);
-    if (got == nullptr) return nullptr;
-    std::size_t len = std::strlen(buffer);
-    if (len > 0 && buffer[len - 1] == '\n') buffer[--len] = '\0';
-    return strdup(buffer);
-} catch (const std::bad_alloc &) {
-    return nullptr;
+char *get_local_cluster_name(void) {
+    return orv::c_entry(nullptr, [] { return orv::c_copy(orv::config::local_cluster_name()); });
 }
 
-cdb_handle_t *get_cdb(void) try {
-    std::unique_ptr<char, decltype(&std::free)> name(get_local_cluster_name(), &std::free);
-    if (name == nullptr || !safe_cluster_name(name.get())) return nullptr;
-    return cdbopen(cluster_cdb_path(name.get()).c_str());
-} catch (const std::bad_alloc &) {
-    return nullptr;
+cdb_handle_t *get_cdb(void) {
+    return orv::c_entry(nullptr, [] { return orv::Cdb::cluster().release(); });
 }
 
-char *get_ccd_field(const char *row, int n) try {
-    if (row == nullptr) return nullptr;
-    std::optional<std::string> field = orv::ccd_field(row, n);
-    return field ? strdup(field->c_str()) : nullptr;
-} catch (const std::bad_alloc &) {
-    return nullptr;
+char *get_ccd_field(const char *row, int n) {
+    return orv::c_entry(nullptr, [&]() -> char * {
+        if (row == nullptr) return nullptr;
+        return orv::c_copy(orv::ccd_field_view(row, n));
+    });
 }
 
 char *get_ccd_row(cdb_handle_t *handle, const char *key, const char *match, int n) {
-    if (key == nullptr || match == nullptr) return nullptr;
-    char *row = nullptr;
-    for (int rc = cdbmatch(handle, key, &row); rc == CDB_OK; rc = cdbnmatch(handle, key, &row)) {
-        bool equal = false;
-        try {
-            std::optional<std::string> field = orv::ccd_field(row, n);
-            equal = field && *field == match;
-        } catch (const std::bad_alloc &) {
-            // No copy of the field: the row is passed over.
-        }
-        if (equal) return row;
-        std::free(row);
-    }
-    return nullptr;
+    return orv::c_entry(nullptr, [&]() -> char * {
+        if (key == nullptr || match == nullptr) return nullptr;
+        return orv::config::ccd_row(handle, key, match, n).release();
+    });
 }
 
 char *get_gui_readable_list(const char *list) {
-    if (list == nullptr) return nullptr;
-    std::size_t commas = 0;
-    for (const char *p = list; *p != '\0'; ++p) commas += *p == ',';
-    char *out = static_cast<char *>(std::malloc(std::strlen(list) + commas + 1));
-    if (out == nullptr) return nullptr;
-    char *q = out;
-    for (const char *p = list; *p != '\0'; ++p) {
-        *q++ = *p;
-        if (*p == ',') *q++ = ' ';
-    }
-    *q = '\0';
-    return out;
+    return orv::c_entry(nullptr, [&]() -> char * {
+        if (list == nullptr) return nullptr;
+        return orv::c_copy(orv::config::gui_readable_list(list));
+    });
 }
 
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libcdb/common/cdb_reader.hpp"
 #include "orvadm/cdb.h"
 #include "temp_tree.hpp"
 #include "util/cdb_ref.hpp"
@@ -330,6 +331,23 @@ TEST_P(References, MatchOfA) {
     ASSERT_EQ(g.rc, c.rc);
     if (c.rc == CDB_OK) { EXPECT_EQ(g.value, c.value); }
     // Success or not, the position is restored to just after the line of a.
+    std::size_t line_of_a = c.file.compare(0, 2, "a:") == 0 ? 0 : c.file.find("\na:") + 1;
+    EXPECT_EQ(position(h), static_cast<off_t>(c.file.find('\n', line_of_a) + 1));
+}
+
+// The C++ reader gives the same code, value and position, the value in an
+// owner and none on failure.
+TEST_P(References, CoreMatchOfA) {
+    const RefCase &c = GetParam();
+    cdb_handle_t *h = open(c.file);
+    orv::cdb::Found f = orv::cdb::match(h, "a");
+    ASSERT_EQ(f.code, c.rc);
+    if (c.rc == CDB_OK) {
+        ASSERT_NE(f.value, nullptr);
+        EXPECT_STREQ(f.value.get(), c.value);
+    } else {
+        EXPECT_EQ(f.value, nullptr);
+    }
     std::size_t line_of_a = c.file.compare(0, 2, "a:") == 0 ? 0 : c.file.find("\na:") + 1;
     EXPECT_EQ(position(h), static_cast<off_t>(c.file.find('\n', line_of_a) + 1));
 }

@@ -77,6 +77,11 @@ TEST_P(ClusterName, FirstLineOfTheNameFile) {
     EXPECT_EQ(owned(get_local_cluster_name()), GetParam().expected);
 }
 
+TEST_P(ClusterName, CoreReadsTheSameName) {
+    cluster_name(GetParam().content);
+    EXPECT_EQ(orv::config::local_cluster_name(), GetParam().expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, ClusterName,
     testing::Values(NameCase{"NameAndNewline", "alpha\n", "alpha"},
@@ -138,7 +143,12 @@ TEST_F(ClusterRoot, ClusterCdbNullCases) {
         cdb_handle_t *h = get_cdb();
         EXPECT_EQ(h, nullptr) << '"' << name << '"';
         cdbclose(h);
+        EXPECT_FALSE(orv::Cdb::cluster()) << '"' << name << '"';
     }
+    cluster_name("../escaped\n");
+    EXPECT_EQ(orv::config::cluster_cdb_path(), std::nullopt);
+    cluster_name("alpha\n");
+    EXPECT_EQ(orv::config::cluster_cdb_path(), tree_.root() + conf("alpha.cdb"));
 }
 
 // ---------------------------------------------------------------------------

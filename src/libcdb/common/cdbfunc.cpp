@@ -30,11 +30,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
 #include "orvadm/cdb.h"
-#include "libcdb/common/cdb_scan.hpp"
+#include "libcdb/common/cdb_reader.hpp"
 
 namespace {
 
@@ -278,34 +279,40 @@ void deliver(char **out, char *s) {
         std::free(s);
 }
 
-int lookup(cdb_handle_t *handle, const char *key, char **value, bool rewind) {
-    if (value != nullptr) *value = nullptr;
-    if (!is_open(handle)) return CDB_BADHANDLE;
+// A lookup of key (none: a null key from C, which matches no line).
+orv::cdb::Found lookup(cdb_handle_t *handle, std::optional<std::string_view> key, bool rewind) {
+    if (!is_open(handle)) return {CDB_BADHANDLE, nullptr};
     Reader &r = reader_of(handle);
     begin(r);
     char *found = nullptr;
     int rc = CDB_NOMATCH;
-    if (key != nullptr) rc = rewind ? do_match(r, key, &found) : do_nmatch(r, key, &found);
+    if (key) rc = rewind ? do_match(r, *key, &found) : do_nmatch(r, *key, &found);
     if (rc == CDB_OK) rc = resolve(r, &found);
     finish(r);
-    if (rc == CDB_OK) deliver(value, found);
-    return rc;
+    return {rc, orv::CStr(rc == CDB_OK ? found : nullptr)};
+}
+
+int c_lookup(cdb_handle_t *handle, const char *key, char **value, bool rewind) {
+    if (value != nullptr) *value = nullptr;
+    orv::cdb::Found f = lookup(handle, key ? std::optional<std::string_view>(key) : std::nullopt, rewind);
+    if (f.code == CDB_OK) deliver(value, f.value.release());
+    return f.code;
 }
 
 }  // namespace
 
-extern "C" {
+namespace orv::cdb {
 
-cdb_handle_t *cdbopen(const char *path) {
+cdb_handle_t *open(const char *path) {
     if (path == nullptr) {
         errno = EINVAL;
         return nullptr;
     }
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     Reader *r = new (std::nothrow) Reader;
     if (r == nullptr) {
-        close(fd);
+        ::close(fd);
         errno = ENOMEM;
         return nullptr;
     }
@@ -320,16 +327,28 @@ cdb_handle_t *cdbopen(const char *path) {
     return &r->handle;
 }
 
-void cdbclose(cdb_handle_t *handle) {
+void close(cdb_handle_t *handle) {
     if (!is_open(handle)) return;
     handle->tag = 0;
-    close(handle->fd);
+    ::close(handle->fd);
     delete &reader_of(handle);
 }
 
-int cdbmatch(cdb_handle_t *handle, const char *key, char **value) { return lookup(handle, key, value, true); }
+Found match(cdb_handle_t *handle, std::string_view key) { return lookup(handle, key, true); }
 
-int cdbnmatch(cdb_handle_t *handle, const char *key, char **value) { return lookup(handle, key, value, false); }
+Found next_match(cdb_handle_t *handle, std::string_view key) { return lookup(handle, key, false); }
+
+}  // namespace orv::cdb
+
+extern "C" {
+
+cdb_handle_t *cdbopen(const char *path) { return orv::cdb::open(path); }
+
+void cdbclose(cdb_handle_t *handle) { orv::cdb::close(handle); }
+
+int cdbmatch(cdb_handle_t *handle, const char *key, char **value) { return c_lookup(handle, key, value, true); }
+
+int cdbnmatch(cdb_handle_t *handle, const char *key, char **value) { return c_lookup(handle, key, value, false); }
 
 int cdbread(cdb_handle_t *handle, char **key, char **value) {
     if (key != nullptr) *key = nullptr;
