@@ -3,7 +3,6 @@
 #include <jni.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,8 +11,8 @@
 #include "native/cnode.hpp"
 #include "native/jni_util.hpp"
 #include "orvadm/cnode.h"
-#include "orvadm/config.h"
 #include "util/cdb_ref.hpp"
+#include "util/config.hpp"
 
 namespace orv::cluster_manager {
 
@@ -22,13 +21,9 @@ bool has_joined() {
     // found at the next one.
     std::optional<std::string> local = cnode::local_node_name();
     if (!local) return false;
-    Cdb cdb = Cdb::cluster();
-    if (!cdb) return false;
-    int id = GetNodeID(cdb.get(), local->c_str());
-    if (id == -1) return false;
-    int status = ORVADM_NOT_MEMBER;
-    return GetClusterNodeState() != 0 && GetNodeStatus(local->c_str(), id, &status) != 0 &&
-           status == ORVADM_MEMBER;
+    std::optional<int> id = config::node_id(Cdb::cluster(), *local);
+    if (!id) return false;
+    return cnode::framework_responds() && cnode::membership(*local, *id) == ORVADM_MEMBER;
 }
 
 void wait_until_joined(const std::function<bool()> &attempt, const std::function<void(unsigned)> &pause) {
@@ -52,14 +47,12 @@ jint report_cluster(JNIEnv *env, jobject self, jint type) {
     orv::jni::Local<jclass> cls_ref(env, cls);
     cm::wait_until_joined(cm::has_joined, cm::sleep_seconds);
 
-    char *name = get_local_cluster_name();
-    if (name == nullptr) return 0;
-    std::string cluster(name);
-    std::free(name);
+    std::optional<std::string> cluster = orv::config::local_cluster_name();
+    if (!cluster) return 0;
 
     jmethodID create = orv::jni::method(env, cls, kModule, "createResource", "(ILjava/lang/String;)V");
     if (create == nullptr) return 0;
-    orv::jni::Local<jstring> jname(env, orv::jni::new_string(env, cluster.c_str()));
+    orv::jni::Local<jstring> jname(env, orv::jni::new_string(env, cluster->c_str()));
     if (!jname) return 0;
     env->CallVoidMethod(self, create, type, jname.get());
     return orv::jni::failed(env) ? 0 : 1;

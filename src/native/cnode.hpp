@@ -60,6 +60,15 @@ struct MembershipReading {
 using OutputLines = std::function<void(std::string_view)>;
 std::optional<MembershipReading> read_membership(std::vector<int> ids, const OutputLines &also = {});
 
+// The membership of the node with this name and id (GetNodeStatus): 1
+// member, 2 not a member, 6 unknown, from one run of the node status
+// command here, as Membership reads it. Nothing when it cannot run.
+std::optional<int> membership(const std::string &node, int id);
+
+// True when the local cluster framework answers (GetClusterNodeState): the
+// node status command ends within 3 seconds with status 0.
+bool framework_responds();
+
 // The node provider's state code of a membership: 1 member, 2 not a
 // member, 6 unknown.
 int membership_state(int membership);

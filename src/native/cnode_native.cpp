@@ -58,6 +58,7 @@ extern "C" int GetLocalNodeName(char *buffer) {
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/config.hpp"
 #include "util/paths.hpp"
 #include "util/numbers.hpp"
 
@@ -225,17 +226,31 @@ std::optional<std::string> local_node_name() {
     return std::string(u.nodename, strnlen(u.nodename, sizeof u.nodename));
 }
 
+std::optional<int> membership(const std::string &node, int id) {
+    // Always run here: the answer is the membership as this node sees it.
+    std::optional<MembershipReading> reading = read_membership({id});
+    if (!reading) return std::nullopt;
+    return reading->membership.status(id, reading->local == node);
+}
+
+bool framework_responds() {
+    // waitcap ends the status command after 3 seconds and exits 0 only when
+    // it finished in time with status 0.
+    std::string line = shell_quote(rooted(paths::kWaitcap)) + " -q 3 " + shell_quote(rooted(paths::kMembview)) +
+                       " > /dev/null";
+    return run_status(line).succeeded();
+}
+
 std::optional<int> state_code(const std::string &node) {
     NodeStates states;
     return states.state_code(node);
 }
 
 std::optional<std::string> hahost(const std::string &node) {
-    orv::Cdb cdb = orv::Cdb::cluster();
-    if (!cdb) return std::nullopt;
-    int id = GetNodeID(cdb.get(), node.c_str());
-    if (id < 0) return std::nullopt;
-    return cdb.value(orv::node_key(id, "hahost"));
+    Cdb cdb = Cdb::cluster();
+    std::optional<int> id = config::node_id(cdb, node);
+    if (!id) return std::nullopt;
+    return cdb.value(node_key(*id, "hahost"));
 }
 
 std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
@@ -283,80 +298,68 @@ std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
 
 // ---- Node status queries ----------------------------------------------------
 
-extern "C" int GetNodeStatus(const char *node_name, int node_id, int *status) try {
-    if (node_name == nullptr || status == nullptr) return 0;
-    // Always run here: the answer is the membership as this node sees it.
-    std::optional<orv::cnode::MembershipReading> reading = orv::cnode::read_membership({node_id});
-    if (!reading) return 0;
-    *status = reading->membership.status(node_id, reading->local == node_name);
-    return 1;
-} catch (const std::bad_alloc &) {
-    return 0;
+extern "C" int GetNodeStatus(const char *node_name, int node_id, int *status) {
+    return orv::c_entry(0, [&] {
+        if (node_name == nullptr || status == nullptr) return 0;
+        std::optional<int> membership = orv::cnode::membership(node_name, node_id);
+        if (!membership) return 0;
+        *status = *membership;
+        return 1;
+    });
 }
 
-extern "C" int GetClusterNodeState(void) try {
-    // waitcap ends the status command after 3 seconds and exits 0 only when
-    // it finished in time with status 0.
-    std::string line = orv::shell_quote(orv::rooted(orv::paths::kWaitcap)) + " -q 3 " +
-                       orv::shell_quote(orv::rooted(orv::paths::kMembview)) + " > /dev/null";
-    return orv::run_status(line).succeeded() ? 1 : 0;
-} catch (const std::bad_alloc &) {
-    return 0;
+extern "C" int GetClusterNodeState(void) {
+    return orv::c_entry(0, [] { return orv::cnode::framework_responds() ? 1 : 0; });
 }
 
-extern "C" int GetAFGGroups(const char *node_name, char *group_list) try {
-    if (node_name == nullptr || group_list == nullptr) return 0;
-    std::optional<std::vector<std::string>> groups = orv::cnode::afg_groups(node_name);
-    if (!groups) return 0;
-    std::string list(group_list);
-    for (const std::string &g : *groups) list += g + ",";
-    // A list that does not fit is refused, never cut into wrong names.
-    if (list.size() >= ORVADM_AFG_LIST_SIZE) {
-        group_list[0] = '\0';
-        return 0;
-    }
-    std::memcpy(group_list, list.c_str(), list.size() + 1);
-    return 1;
-} catch (const std::bad_alloc &) {
-    return 0;
+extern "C" int GetAFGGroups(const char *node_name, char *group_list) {
+    return orv::c_entry(0, [&] {
+        if (node_name == nullptr || group_list == nullptr) return 0;
+        std::optional<std::vector<std::string>> groups = orv::cnode::afg_groups(node_name);
+        if (!groups) return 0;
+        std::string list(group_list);
+        for (const std::string &g : *groups) list += g + ",";
+        // A list that does not fit is refused, never cut into wrong names.
+        if (list.size() >= ORVADM_AFG_LIST_SIZE) {
+            group_list[0] = '\0';
+            return 0;
+        }
+        std::memcpy(group_list, list.c_str(), list.size() + 1);
+        return 1;
+    });
 }
 
 // ---- The provider -------------------------------------------------------------
 
 namespace {
 
-// Opens the cluster configuration file and finds the node's id there.
-std::optional<int> node_id(const orv::Cdb &cdb, const char *name) {
-    if (!cdb) return std::nullopt;
-    int id = GetNodeID(cdb.get(), name);
-    if (id < 0) return std::nullopt;
-    return id;
+// The text of a node's state code.
+std::string_view state_text(int code) {
+    switch (code) {
+        case ORVADM_STATE_UP:
+            return "node is a cluster member";
+        case ORVADM_STATE_DOWN:
+            return "node is not a cluster member";
+        default:
+            return "unknown";
+    }
 }
 
 }  // namespace
 
 extern "C" {
 
-int orvadm_get_cnode_state(int, const char *name, orvadm_state_t **state) try {
-    if (name == nullptr || state == nullptr) return 0;
-    std::optional<int> id;
-    {
-        orv::Cdb cdb = orv::Cdb::cluster();
-        id = node_id(cdb, name);
-    }
-    if (!id) return 0;
-    int membership = 0;
-    if (!GetNodeStatus(name, *id, &membership)) return 0;
-    switch (orv::cnode::membership_state(membership)) {
-        case ORVADM_STATE_UP:
-            return orv::make_state(state, ORVADM_STATE_UP, "node is a cluster member");
-        case ORVADM_STATE_DOWN:
-            return orv::make_state(state, ORVADM_STATE_DOWN, "node is not a cluster member");
-        default:
-            return orv::make_state(state, ORVADM_STATE_UNKNOWN, "unknown");
-    }
-} catch (const std::bad_alloc &) {
-    return 0;
+int orvadm_get_cnode_state(int, const char *name, orvadm_state_t **state) {
+    return orv::c_entry(0, [&] {
+        if (name == nullptr || state == nullptr) return 0;
+        // The configuration file is closed before the status command runs.
+        std::optional<int> id = orv::config::node_id(orv::Cdb::cluster(), name);
+        if (!id) return 0;
+        std::optional<int> membership = orv::cnode::membership(name, *id);
+        if (!membership) return 0;
+        const int code = orv::cnode::membership_state(*membership);
+        return orv::make_state(state, code, state_text(code));
+    });
 }
 
 int orvadm_get_cnode_props(int, const char *name, orvadm_prop_t ***props) try {
@@ -389,9 +392,9 @@ int orvadm_get_cnode_children(int, const char *name, orvadm_rsrc_t ***children) 
     }
 
     orv::Cdb cdb = orv::Cdb::cluster();
-    if (!cdb) return 0;
-    const int position = GetNodeID(cdb.get(), name);
-    if (position < 0) return 0;
+    std::optional<int> id = orv::config::node_id(cdb, node);
+    if (!id) return 0;
+    const int position = *id;
     std::optional<std::string> nets = cdb.value(orv::keys::kNumberNets);
     if (!nets) return 0;
     for (int i = 0, n = orv::atoi_clamped(*nets); i < n; ++i) {
