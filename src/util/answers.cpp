@@ -29,13 +29,17 @@ int build(std::size_t n, bool failed, T ***out, bool leave_null_if_empty, Fill f
     return 1;
 }
 
+// A text the builder keeps, absent as it came.
+std::optional<std::string> owned(std::optional<std::string_view> text) {
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
 }  // namespace
 
 bool RsrcList::append(int type, std::optional<std::string_view> name, std::optional<std::string_view> label) {
     if (failed_) return false;
     try {
-        entries_.push_back({type, name ? std::optional<std::string>(*name) : std::nullopt,
-                            label ? std::optional<std::string>(*label) : std::nullopt});
+        entries_.push_back({type, owned(name), owned(label)});
         return true;
     } catch (const std::bad_alloc &) {
         failed_ = true;
@@ -64,12 +68,10 @@ int RsrcList::hand_over(orvadm_rsrc_t ***out, bool leave_null_if_empty) {
 }
 
 bool PropList::append(int id, std::optional<std::string_view> name, std::optional<std::string_view> description,
-                      std::string_view value) {
+                      std::optional<std::string_view> value) {
     if (failed_) return false;
     try {
-        entries_.push_back({id, name ? std::optional<std::string>(*name) : std::nullopt,
-                            description ? std::optional<std::string>(*description) : std::nullopt,
-                            std::string(value)});
+        entries_.push_back({id, owned(name), owned(description), owned(value)});
         return true;
     } catch (const std::bad_alloc &) {
         failed_ = true;
@@ -77,7 +79,9 @@ bool PropList::append(int id, std::optional<std::string_view> name, std::optiona
     }
 }
 
-bool PropList::add(int id, std::string_view value) { return append(id, std::nullopt, std::nullopt, value); }
+bool PropList::add(int id, std::optional<std::string_view> value) {
+    return append(id, std::nullopt, std::nullopt, value);
+}
 
 bool PropList::add_named(std::string_view name, std::string_view description, std::string_view value) {
     return append(ORVADM_PROP_NAMED, name, description, value);
@@ -91,7 +95,7 @@ int PropList::hand_over(orvadm_prop_t ***out, bool leave_null_if_empty) {
                      p->name = c_copy(e.name);
                      p->description = c_copy(e.description);
                      p->value = c_copy(e.value);
-                     return (!e.name || p->name) && (!e.description || p->description) && p->value;
+                     return (!e.name || p->name) && (!e.description || p->description) && (!e.value || p->value);
                  });
     if (given) entries_.clear();
     return given;

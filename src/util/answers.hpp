@@ -49,8 +49,10 @@ private:
 
 class PropList {
 public:
-    // An identified property: setProperty(id, value) in Java.
-    bool add(int id, std::string_view value);
+    // An identified property: setProperty(id, value) in Java. An absent
+    // value (nullopt) stays a null value, which the bridge sends as the
+    // empty string.
+    bool add(int id, std::optional<std::string_view> value);
     // A named property: setProperty(name, description, value) in Java.
     bool add_named(std::string_view name, std::string_view description, std::string_view value);
     int size() const { return static_cast<int>(entries_.size()); }
@@ -60,11 +62,10 @@ public:
 private:
     struct Entry {
         int id;
-        std::optional<std::string> name, description;
-        std::string value;
+        std::optional<std::string> name, description, value;
     };
     bool append(int id, std::optional<std::string_view> name, std::optional<std::string_view> description,
-                std::string_view value);
+                std::optional<std::string_view> value);
 
     std::vector<Entry> entries_;
     bool failed_ = false;

@@ -2,6 +2,7 @@
 // configuration's bit masks, and the default child-type provider.
 #include "kit/c_memory.hpp"
 #include "orvadm/records.h"
+#include "util/bits.hpp"
 
 namespace {
 
@@ -41,11 +42,7 @@ int orvadm_get_rsrcs_count(orvadm_rsrc_t **list) { return orv::list_count(list);
 int orvadm_alloc_rsrcs(orvadm_rsrc_t ***list, unsigned int n) { return orv::alloc_list(list, n); }
 void orvadm_free_rsrcs(orvadm_rsrc_t ***list) { free_list_through(list); }
 
-int orvadm_is_bit_set(int value, int bit) {
-    unsigned int b = static_cast<unsigned int>(bit);
-    if (b > 8) return 0;
-    return (static_cast<unsigned int>(value) >> b) & 1u;
-}
+int orvadm_is_bit_set(int value, int bit) { return orv::is_bit_set(value, bit) ? 1 : 0; }
 
 int orvadm_get_child_types(int type, const char *name, int *count, int *types) {
     if (count == nullptr) return 1;

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "orvadm/records.h"
 #include "util/answers.hpp"
+#include "util/bits.hpp"
 
 namespace {
 
@@ -84,6 +86,7 @@ TEST(Records, BitTest) {
     };
     for (auto &c : cases)
         EXPECT_EQ(orvadm_is_bit_set(c.value, c.bit), c.expected) << c.value << " bit " << c.bit;
+    for (auto &c : cases) EXPECT_EQ(orv::is_bit_set(c.value, c.bit), c.expected == 1) << c.value << " bit " << c.bit;
 }
 
 TEST(Records, DefaultChildTypes) {
@@ -154,6 +157,18 @@ TEST(Answers, PropertiesAndStates) {
     EXPECT_EQ(props[1]->id, 0);
     EXPECT_STREQ(props[1]->name, "Dependeny list");
     EXPECT_STREQ(props[1]->value, "a") << "a NUL in the text ends the C string";
+    orvadm_free_props(&props);
+
+    // An absent value stays null; an empty one is the empty string.
+    ASSERT_TRUE(list.add(ORVADM_PROP_NET_IF_TYPE, std::nullopt));
+    ASSERT_TRUE(list.add(ORVADM_PROP_VOLUME_MANAGER, std::optional<std::string>()));
+    ASSERT_TRUE(list.add(ORVADM_PROP_HA_HOST, std::optional<std::string>("")));
+    ASSERT_EQ(list.hand_over(&props), 1);
+    ASSERT_EQ(orvadm_get_props_count(props), 3);
+    EXPECT_EQ(props[0]->id, ORVADM_PROP_NET_IF_TYPE);
+    EXPECT_EQ(props[0]->value, nullptr);
+    EXPECT_EQ(props[1]->value, nullptr);
+    EXPECT_STREQ(props[2]->value, "");
     orvadm_free_props(&props);
 
     orvadm_state_t *state = nullptr;
