@@ -5,16 +5,16 @@
 
 #include <climits>
 #include <cstdlib>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "orvadm/config.h"
+#include "kit/c_entry.hpp"
 #include "orvadm/dstype.h"
 #include "orvadm/providers.h"
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
+#include "util/bits.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/sci_status.hpp"
 #include "util/numbers.hpp"
@@ -32,17 +32,17 @@ constexpr std::string_view kSwitchSummary = "Switch Serial Number";
 
 // The volume manager in use: CVM, else VxVM, else TKM.
 const char *volume_manager(int pdbapps) {
-    if (orvadm_is_bit_set(pdbapps, kBitCvm)) return "CVM";
-    if (orvadm_is_bit_set(pdbapps, kBitVxvm)) return "VxVM";
+    if (orv::is_bit_set(pdbapps, kBitCvm)) return "CVM";
+    if (orv::is_bit_set(pdbapps, kBitVxvm)) return "VxVM";
     return "TKM";
 }
 
 // The parallel database service installed, if any: OPS before Sybase
 // before Informix.
 const char *parallel_service(int pdbapps) {
-    if (orvadm_is_bit_set(pdbapps, kBitOps)) return "OPS";
-    if (orvadm_is_bit_set(pdbapps, kBitSybase)) return "Sybase";
-    if (orvadm_is_bit_set(pdbapps, kBitInformix)) return "Informix";
+    if (orv::is_bit_set(pdbapps, kBitOps)) return "OPS";
+    if (orv::is_bit_set(pdbapps, kBitSybase)) return "Sybase";
+    if (orv::is_bit_set(pdbapps, kBitInformix)) return "Informix";
     return nullptr;
 }
 
@@ -57,55 +57,10 @@ bool sci_switches_present() {
     return found;
 }
 
-}  // namespace
-
-extern "C" {
-
-int orvadm_get_cluster_state(int, const char *, orvadm_state_t **state) {
-    return orv::make_state(state, ORVADM_STATE_UP, "Up");
-}
-
-int orvadm_get_cluster_props(int, const char *, orvadm_prop_t ***props) try {
-    if (props == nullptr) return 0;
-    orv::Cdb cdb = orv::Cdb::cluster();
-    if (!cdb) return 0;
-    std::optional<std::string> if_type = cdb.value(orv::keys::kNetIfType);
-    // A missing bit mask reads as no bit set: the volume manager is TKM.
-    std::optional<std::string> pdbapps = cdb.value(orv::keys::kPdbApps);
-    const char *vm = volume_manager(pdbapps ? orv::atoi_clamped(*pdbapps) : 0);
-
-    orvadm_prop_t **list = nullptr;
-    if (!orvadm_alloc_props(&list, 2)) {
-        orvadm_free_props(&list);
-        return 0;
-    }
-    // The interconnect type stays null when the key is missing; the bridge
-    // then sends the empty string.
-    list[0]->id = ORVADM_PROP_NET_IF_TYPE;
-    list[0]->value = if_type ? orv::c_copy(*if_type) : nullptr;
-    list[1]->id = ORVADM_PROP_VOLUME_MANAGER;
-    list[1]->value = orv::c_copy(vm);
-    if ((if_type && list[0]->value == nullptr) || list[1]->value == nullptr) {
-        orvadm_free_props(&list);
-        return 0;
-    }
-    *props = list;
-    return 1;
-} catch (const std::bad_alloc &) {
-    return 0;
-}
-
-int orvadm_get_cluster_child_types(int, const char *, int *count, int *types) {
-    if (count == nullptr || types == nullptr) return 0;
-    const int children[] = {ORVADM_TYPE_DS, ORVADM_TYPE_PARALLEL_SVC, ORVADM_TYPE_CNODE,
-                            ORVADM_TYPE_LHOST, ORVADM_TYPE_TRANSPORT, ORVADM_TYPE_CVM};
-    int n = 0;
-    for (int t : children) types[n++] = t;
-    *count = n;
-    return 1;
-}
-
-int orvadm_get_cluster_children(int, const char *, orvadm_rsrc_t ***children) try {
+// The cluster's children: the volume manager and parallel database
+// service, the transports, the logical hosts, the nodes and the data
+// services, in that order.
+int children_answer(orvadm_rsrc_t ***children) {
     if (children == nullptr) return 0;
     orv::Cdb cdb = orv::Cdb::cluster();
     orv::Cdb ccd = orv::Cdb::ccd();
@@ -117,7 +72,7 @@ int orvadm_get_cluster_children(int, const char *, orvadm_rsrc_t ***children) tr
     std::optional<std::string> pdbapps = cdb.value(orv::keys::kPdbApps);
     if (!pdbapps) return 0;
     const int mask = orv::atoi_clamped(*pdbapps);
-    if (orvadm_is_bit_set(mask, kBitCvm) && !add(ORVADM_TYPE_CVM, "CVM")) return 0;
+    if (orv::is_bit_set(mask, kBitCvm) && !add(ORVADM_TYPE_CVM, "CVM")) return 0;
     if (const char *pdb = parallel_service(mask); pdb != nullptr && !add(ORVADM_TYPE_PARALLEL_SVC, pdb)) return 0;
 
     std::optional<std::string> if_type = cdb.value(orv::keys::kNetIfType);
@@ -150,9 +105,48 @@ int orvadm_get_cluster_children(int, const char *, orvadm_rsrc_t ***children) tr
     });
     if (!ok) return 0;
     return list.hand_over(children);
-} catch (const std::bad_alloc &) {
-    return 0;
 }
+
+}  // namespace
+
+extern "C" {
+
+int orvadm_get_cluster_state(int, const char *, orvadm_state_t **state) {
+    return orv::make_state(state, ORVADM_STATE_UP, "Up");
+}
+
+int orvadm_get_cluster_props(int, const char *, orvadm_prop_t ***props) {
+    return orv::c_entry(0, [&] {
+        if (props == nullptr) return 0;
+        orv::Cdb cdb = orv::Cdb::cluster();
+        if (!cdb) return 0;
+        std::optional<std::string> if_type = cdb.value(orv::keys::kNetIfType);
+        // A missing bit mask reads as no bit set: the volume manager is TKM.
+        std::optional<std::string> pdbapps = cdb.value(orv::keys::kPdbApps);
+        orv::PropList list;
+        // The interconnect type stays absent when the key is missing; the
+        // bridge then sends the empty string.
+        if (!list.add(ORVADM_PROP_NET_IF_TYPE, if_type) ||
+            !list.add(ORVADM_PROP_VOLUME_MANAGER, volume_manager(pdbapps ? orv::atoi_clamped(*pdbapps) : 0)))
+            return 0;
+        return list.hand_over(props);
+    });
+}
+
+int orvadm_get_cluster_child_types(int, const char *, int *count, int *types) {
+    if (count == nullptr || types == nullptr) return 0;
+    const int children[] = {ORVADM_TYPE_DS, ORVADM_TYPE_PARALLEL_SVC, ORVADM_TYPE_CNODE,
+                            ORVADM_TYPE_LHOST, ORVADM_TYPE_TRANSPORT, ORVADM_TYPE_CVM};
+    int n = 0;
+    for (int t : children) types[n++] = t;
+    *count = n;
+    return 1;
+}
+
+int orvadm_get_cluster_children(int, const char *, orvadm_rsrc_t ***children) {
+    return orv::c_entry(0, [&] { return children_answer(children); });
+}
+
 
 int orvadm_get_cluster_primaries(int, const char *, orvadm_rsrc_t ***) { return 1; }
 

@@ -35,4 +35,9 @@ std::optional<std::string> master(const Cdb &ccd, std::string_view name);
 // The same from the configuration database under the root.
 std::optional<std::string> master(std::string_view name);
 
+// The address of a logical IP name (get_ipaddr): field 3 of the LOGIP row
+// whose field 4 is the name. Nothing when no row names it, or the row has
+// no field 3.
+std::optional<std::string> ip_address(cdb_handle_t *ccd, std::string_view ip_name);
+
 }  // namespace orv::lhost

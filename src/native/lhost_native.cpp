@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ds/dsutil.hpp"
 #include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
 #include "native/lhost.hpp"
@@ -19,6 +18,7 @@
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/config.hpp"
 #include "util/numbers.hpp"
 
 namespace {
@@ -50,26 +50,14 @@ std::optional<std::string> ip_addresses(const orv::Cdb &db, std::string_view nam
     std::string joined;
     bool first = true;
     for (std::string_view ip_name : split_list(names)) {
-        orv::ds::CStr addr(get_ipaddr(db.get(), std::string(ip_name).c_str()));
+        std::optional<std::string> addr = orv::lhost::ip_address(db.get(), ip_name);
         if (!addr) return std::nullopt;
         if (!first) joined += ", ";
         first = false;
-        joined += addr.get();
+        joined += *addr;
     }
     return joined;
 }
-
-// Fills a record of the property list in place.
-bool set_value(orvadm_prop_t *rec, int id, const std::optional<std::string> &value) {
-    rec->id = id;
-    if (!value) return true;  // absent: sent as an empty string
-    rec->value = orv::c_copy(*value);
-    return rec->value != nullptr;
-}
-
-struct PropsDeleter {
-    void operator()(orvadm_prop_t **list) const { orvadm_free_props(&list); }
-};
 
 }  // namespace
 
@@ -96,15 +84,21 @@ std::optional<std::string> master(const Cdb &ccd, std::string_view name) {
 
 std::optional<std::string> master(std::string_view name) { return master(Cdb::ccd(), name); }
 
+std::optional<std::string> ip_address(cdb_handle_t *ccd, std::string_view ip_name) {
+    CStr row = config::ccd_row(ccd, kLogip, ip_name, 4);
+    if (!row) return std::nullopt;
+    return ccd_field(row.get(), 3);
+}
+
 }  // namespace orv::lhost
 
 extern "C" {
 
 char *get_ipaddr(cdb_handle_t *db, const char *name) {
-    if (db == nullptr || name == nullptr) return nullptr;
-    orv::ds::CStr row(get_ccd_row(db, kLogip, name, 4));
-    if (!row) return nullptr;
-    return get_ccd_field(row.get(), 3);
+    return orv::c_entry(nullptr, [&]() -> char * {
+        if (db == nullptr || name == nullptr) return nullptr;
+        return orv::c_copy(orv::lhost::ip_address(db, name));
+    });
 }
 
 int orvadm_get_lhost_state(int, const char *name, orvadm_state_t **state) {
@@ -117,7 +111,7 @@ int orvadm_get_lhost_state(int, const char *name, orvadm_state_t **state) {
 }
 
 int orvadm_get_lhost_props(int, const char *name, orvadm_prop_t ***props) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (name == nullptr || props == nullptr) return 0;
         orv::Cdb db = orv::Cdb::ccd();
         if (!db) return 0;
@@ -132,20 +126,13 @@ int orvadm_get_lhost_props(int, const char *name, orvadm_prop_t ***props) {
         if (!nodes) return 0;
         std::optional<std::string> groups = orv::ccd_field(*row, 3);
         if (!groups) return 0;
-        orv::ds::CStr readable(get_gui_readable_list(groups->c_str()));
-        if (!readable) return 0;
-
-        orvadm_prop_t **raw = nullptr;
-        bool ok = orvadm_alloc_props(&raw, 3);
-        std::unique_ptr<orvadm_prop_t *, PropsDeleter> list(raw);
-        if (!ok) return 0;
-        std::string default_master = nodes->substr(0, nodes->find(','));
-        if (!set_value(raw[0], ORVADM_PROP_IP_ADDRESSES, addresses) ||
-            !set_value(raw[1], ORVADM_PROP_DEFAULT_MASTER, default_master) ||
-            !set_value(raw[2], ORVADM_PROP_DISK_GROUPS, std::string(readable.get())))
+        const std::string_view default_master = std::string_view(*nodes).substr(0, nodes->find(','));
+        orv::PropList list;
+        // Without logical IP names the addresses are absent (sent as an empty string).
+        if (!list.add(ORVADM_PROP_IP_ADDRESSES, addresses) || !list.add(ORVADM_PROP_DEFAULT_MASTER, default_master) ||
+            !list.add(ORVADM_PROP_DISK_GROUPS, orv::config::gui_readable_list(*groups)))
             return 0;
-        *props = list.release();
-        return 1;
+        return list.hand_over(props);
     });
 }
 
@@ -153,10 +140,10 @@ int orvadm_get_lhost_child_types(int, const char *, int *count, int *types) {
     return orv::net::child_types(count, types, {});
 }
 
-int orvadm_get_lhost_children(int, const char *, orvadm_rsrc_t ***list) { return orv::net::nothing(list); }
+int orvadm_get_lhost_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 
 int orvadm_get_lhost_primaries(int, const char *name, orvadm_rsrc_t ***list) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (name == nullptr || list == nullptr) return 0;
         orv::Cdb db = orv::Cdb::ccd();
         if (!db) return 0;
@@ -184,13 +171,13 @@ int orvadm_get_lhost_current_primary(int, const char *name, orvadm_rsrc_t **rsrc
     });
 }
 
-int orvadm_get_lhost_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::net::nothing(list); }
+int orvadm_get_lhost_poss_mastered(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
 
 // The data-service instances the host carries: for each LOGHOST_DS row of
 // this very host (its first field equal to the host's name, not merely
 // containing it), the instances of that data service on the host.
 int orvadm_get_lhost_affiliates(int, const char *name, orvadm_rsrc_t ***list) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (name == nullptr || list == nullptr) return 0;
         orv::Cdb db = orv::Cdb::ccd();
         if (!db) return 0;
@@ -202,7 +189,7 @@ int orvadm_get_lhost_affiliates(int, const char *name, orvadm_rsrc_t ***list) {
             if (!ds || get_ds_type(ds->c_str()) == nullptr) return true;
             orvadm_rsrc_t **raw = nullptr;
             int found = glue_get_lh_dsi(ds->c_str(), name, &raw);
-            orv::ds::OwnedRsrcs instances(raw);
+            orv::OwnedRsrcs instances(raw);
             if (!found) {
                 failed = true;
                 return false;
@@ -220,9 +207,7 @@ int orvadm_get_lhost_affiliates(int, const char *name, orvadm_rsrc_t ***list) {
     });
 }
 
-int orvadm_is_lhost_child(int, const char *, int, const char *, char **label) {
-    if (label != nullptr) *label = nullptr;
-    return 0;  // nothing is a child of a logical host
-}
+// Nothing is a child of a logical host.
+int orvadm_is_lhost_child(int, const char *, int, const char *, char **label) { return orv::not_a_child(label); }
 
 }  // extern "C"
