@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,15 +119,15 @@ int orvadm_get_cnode_state(int, const char *name, orvadm_state_t **state) {
     });
 }
 
-int orvadm_get_cnode_props(int, const char *name, orvadm_prop_t ***props) try {
-    if (name == nullptr || props == nullptr) return 0;
-    std::optional<std::string> address = orv::cnode::hahost(name);
-    if (!address) return 0;
-    orv::PropList list;
-    if (!list.add(ORVADM_PROP_HA_HOST, *address)) return 0;
-    return list.hand_over(props);
-} catch (const std::bad_alloc &) {
-    return 0;
+int orvadm_get_cnode_props(int, const char *name, orvadm_prop_t ***props) {
+    return orv::c_entry(0, [&] {
+        if (name == nullptr || props == nullptr) return 0;
+        std::optional<std::string> address = orv::cnode::hahost(name);
+        if (!address) return 0;
+        orv::PropList list;
+        if (!list.add(ORVADM_PROP_HA_HOST, *address)) return 0;
+        return list.hand_over(props);
+    });
 }
 
 int orvadm_get_cnode_child_types(int, const char *, int *count, int *types) {
@@ -139,54 +138,53 @@ int orvadm_get_cnode_child_types(int, const char *, int *count, int *types) {
     return 1;
 }
 
-int orvadm_get_cnode_children(int, const char *name, orvadm_rsrc_t ***children) try {
-    if (name == nullptr || children == nullptr) return 0;
-    const std::string node(name);
-    std::optional<std::vector<std::string>> groups = orv::cnode::afg_groups(node);
-    if (!groups) return 0;
-    orv::RsrcList list;
-    for (const std::string &g : *groups) {
-        if (!list.add(ORVADM_TYPE_PUBLIC_NC, node + "." + g, g)) return 0;
-    }
+int orvadm_get_cnode_children(int, const char *name, orvadm_rsrc_t ***children) {
+    return orv::c_entry(0, [&] {
+        if (name == nullptr || children == nullptr) return 0;
+        const std::string node(name);
+        std::optional<std::vector<std::string>> groups = orv::cnode::afg_groups(node);
+        if (!groups) return 0;
+        orv::RsrcList list;
+        for (const std::string &g : *groups) {
+            if (!list.add(ORVADM_TYPE_PUBLIC_NC, node + "." + g, g)) return 0;
+        }
 
-    orv::Cdb cdb = orv::Cdb::cluster();
-    std::optional<int> id = orv::config::node_id(cdb, node);
-    if (!id) return 0;
-    const int position = *id;
-    std::optional<std::string> nets = cdb.value(orv::keys::kNumberNets);
-    if (!nets) return 0;
-    for (int i = 0, n = orv::atoi_clamped(*nets); i < n; ++i) {
-        std::optional<std::string> ifname =
-            cdb.value(orv::node_key(position, "if", i));
-        if (!ifname) return 0;
-        if (!list.add(ORVADM_TYPE_PRIVATE_NC, node + "." + *ifname, *ifname)) return 0;
-    }
-    return list.hand_over(children);
-} catch (const std::bad_alloc &) {
-    return 0;
+        orv::Cdb cdb = orv::Cdb::cluster();
+        std::optional<int> id = orv::config::node_id(cdb, node);
+        if (!id) return 0;
+        const int position = *id;
+        std::optional<std::string> nets = cdb.value(orv::keys::kNumberNets);
+        if (!nets) return 0;
+        for (int i = 0, n = orv::atoi_clamped(*nets); i < n; ++i) {
+            std::optional<std::string> ifname = cdb.value(orv::node_key(position, "if", i));
+            if (!ifname) return 0;
+            if (!list.add(ORVADM_TYPE_PRIVATE_NC, node + "." + *ifname, *ifname)) return 0;
+        }
+        return list.hand_over(children);
+    });
 }
 
 int orvadm_get_cnode_primaries(int, const char *, orvadm_rsrc_t ***) { return 1; }
 
 int orvadm_get_cnode_current_primary(int, const char *, orvadm_rsrc_t **) { return 1; }
 
-int orvadm_get_cnode_poss_mastered(int, const char *name, orvadm_rsrc_t ***mastered) try {
-    if (name == nullptr || mastered == nullptr) return 0;
-    orv::Cdb ccd = orv::Cdb::ccd();
-    if (!ccd) return 0;
-    const std::string_view node(name);
-    orv::RsrcList list;
-    bool ok = true;
-    ccd.each("LOGHOST", [&](std::string_view row) {
-        auto fields = orv::cnode::first_two_tokens(row);
-        if (fields && orv::cnode::in_node_list(fields->second, node))
-            ok = list.add(ORVADM_TYPE_LHOST, fields->first, fields->first);
-        return ok;
+int orvadm_get_cnode_poss_mastered(int, const char *name, orvadm_rsrc_t ***mastered) {
+    return orv::c_entry(0, [&] {
+        if (name == nullptr || mastered == nullptr) return 0;
+        orv::Cdb ccd = orv::Cdb::ccd();
+        if (!ccd) return 0;
+        const std::string_view node(name);
+        orv::RsrcList list;
+        bool ok = true;
+        ccd.each("LOGHOST", [&](std::string_view row) {
+            auto fields = orv::cnode::first_two_tokens(row);
+            if (fields && orv::cnode::in_node_list(fields->second, node))
+                ok = list.add(ORVADM_TYPE_LHOST, fields->first, fields->first);
+            return ok;
+        });
+        if (!ok) return 0;
+        return list.hand_over(mastered, true);
     });
-    if (!ok) return 0;
-    return list.hand_over(mastered, true);
-} catch (const std::bad_alloc &) {
-    return 0;
 }
 
 int orvadm_get_cnode_affiliates(int, const char *, orvadm_rsrc_t ***) { return 1; }
