@@ -193,9 +193,9 @@ int do_read(Reader &r, char **key, char **value) {
     if (rc != CDB_OK) return rc;
     Entry e;
     if ((rc = parse_entry(r, e)) != CDB_OK) return rc;
-    *key = strndup(e.key.data(), e.key.size());
+    *key = orv::c_copy(e.key);
     if (*key == nullptr) return CDB_NOMEM;
-    *value = strdup(e.value);
+    *value = orv::c_copy(e.value);
     if (*value == nullptr) {
         std::free(*key);
         *key = nullptr;
@@ -216,7 +216,7 @@ int do_match_from(Reader &r, std::string_view key, char **value, bool rewind) {
         Entry e;
         if ((rc = parse_entry(r, e)) != CDB_OK) return rc;
         if (e.key == key) {
-            *value = strdup(e.value);
+            *value = orv::c_copy(e.value);
             return *value == nullptr ? CDB_NOMEM : CDB_OK;
         }
     }
