@@ -108,7 +108,7 @@ int SplitResourceName(const char *name, char *node, char *interface_name_out) {
 int GetInterconnectID(cdb_handle_t *handle, const char *node, const char *interface_name_in) {
     if (handle == nullptr || node == nullptr || interface_name_in == nullptr) return -1;
     try {
-        return interconnect_id(handle, GetNodeID(handle, node), interface_name_in);
+        return interconnect_id(handle, orv::config::node_id(handle, node).value_or(-1), interface_name_in);
     } catch (...) {
         return -1;
     }
@@ -131,7 +131,7 @@ int orvadm_get_private_nc_state(int, const char *name, orvadm_state_t **state) {
         {
             orv::Cdb cdb = orv::Cdb::cluster();
             if (!cdb) return 0;
-            i = interconnect_id(cdb.get(), GetNodeID(cdb.get(), parts->node.c_str()), parts->rest);
+            i = interconnect_id(cdb.get(), orv::config::node_id(cdb, parts->node).value_or(-1), parts->rest);
         }
         if (i < 0) return 0;
         // This node's membership and its interconnect's status come from one
@@ -161,7 +161,7 @@ int orvadm_get_private_nc_props(int, const char *name, orvadm_prop_t ***props) {
         if (!parts) return 0;
         orv::Cdb cdb = orv::Cdb::cluster();
         if (!cdb) return 0;
-        int node_id = GetNodeID(cdb.get(), parts->node.c_str());
+        int node_id = orv::config::node_id(cdb, parts->node).value_or(-1);
         int i = interconnect_id(cdb.get(), node_id, parts->rest);
         if (node_id < 0 || i < 0) return 0;
         std::optional<std::string> phost = cdb.value(orv::node_key(node_id, "phost", i));
