@@ -3,16 +3,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace orv {
 
 namespace {
 
-// Allocates the C list of n records, fills each with fill(record, i), and
-// gives it to *out; frees everything and answers 0 when memory runs out.
-template <typename T, typename Fill>
-int build(std::size_t n, bool failed, T ***out, bool leave_null_if_empty, Fill fill) {
+// Appends the entry that make builds unless the builder has failed; memory
+// running out fails it. False when nothing was appended.
+template <typename Entry, typename Make>
+bool keep(std::vector<Entry> &entries, bool &failed, Make make) {
+    if (failed) return false;
+    try {
+        entries.push_back(make());
+        return true;
+    } catch (const std::bad_alloc &) {
+        failed = true;
+        return false;
+    }
+}
+
+// Allocates the C list of the entries' records, fills each with
+// fill(record, entry), and gives it to *out; the entries then live in the
+// C list alone. Frees everything and answers 0 when memory runs out.
+template <typename T, typename Entry, typename Fill>
+int build(std::vector<Entry> &entries, bool failed, T ***out, bool leave_null_if_empty, Fill fill) {
     if (failed || out == nullptr) return 0;
+    const std::size_t n = entries.size();
     if (n == 0 && leave_null_if_empty) {
         *out = nullptr;
         return 1;
@@ -22,10 +39,11 @@ int build(std::size_t n, bool failed, T ***out, bool leave_null_if_empty, Fill f
     OwnedList<T> owner(list);  // frees what was allocated on every failure
     if (!allocated) return 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!fill(list[i], i)) return 0;
+        if (!fill(list[i], entries[i])) return 0;
     }
     owner.release();
     *out = list;
+    entries.clear();
     return 1;
 }
 
@@ -37,14 +55,7 @@ std::optional<std::string> owned(std::optional<std::string_view> text) {
 }  // namespace
 
 bool RsrcList::append(int type, std::optional<std::string_view> name, std::optional<std::string_view> label) {
-    if (failed_) return false;
-    try {
-        entries_.push_back({type, owned(name), owned(label)});
-        return true;
-    } catch (const std::bad_alloc &) {
-        failed_ = true;
-        return false;
-    }
+    return keep(entries_, failed_, [&] { return Entry{type, owned(name), owned(label)}; });
 }
 
 bool RsrcList::add(int type, std::string_view name, std::string_view label) { return append(type, name, label); }
@@ -55,28 +66,17 @@ bool RsrcList::add(int type, const char *name, const char *label) {
 }
 
 int RsrcList::hand_over(orvadm_rsrc_t ***out, bool leave_null_if_empty) {
-    int given = build(entries_.size(), failed_, out, leave_null_if_empty,
-                 [this](orvadm_rsrc_t *r, std::size_t i) {
-                     const Entry &e = entries_[i];
-                     r->type = e.type;
-                     r->name = c_copy(e.name);
-                     r->label = c_copy(e.label);
-                     return (!e.name || r->name) && (!e.label || r->label);
-                 });
-    if (given) entries_.clear();  // the records now live in the C list alone
-    return given;
+    return build(entries_, failed_, out, leave_null_if_empty, [](orvadm_rsrc_t *r, const Entry &e) {
+        r->type = e.type;
+        r->name = c_copy(e.name);
+        r->label = c_copy(e.label);
+        return (!e.name || r->name) && (!e.label || r->label);
+    });
 }
 
 bool PropList::append(int id, std::optional<std::string_view> name, std::optional<std::string_view> description,
                       std::optional<std::string_view> value) {
-    if (failed_) return false;
-    try {
-        entries_.push_back({id, owned(name), owned(description), owned(value)});
-        return true;
-    } catch (const std::bad_alloc &) {
-        failed_ = true;
-        return false;
-    }
+    return keep(entries_, failed_, [&] { return Entry{id, owned(name), owned(description), owned(value)}; });
 }
 
 bool PropList::add(int id, std::optional<std::string_view> value) {
@@ -88,17 +88,13 @@ bool PropList::add_named(std::string_view name, std::string_view description, st
 }
 
 int PropList::hand_over(orvadm_prop_t ***out, bool leave_null_if_empty) {
-    int given = build(entries_.size(), failed_, out, leave_null_if_empty,
-                 [this](orvadm_prop_t *p, std::size_t i) {
-                     const Entry &e = entries_[i];
-                     p->id = e.id;
-                     p->name = c_copy(e.name);
-                     p->description = c_copy(e.description);
-                     p->value = c_copy(e.value);
-                     return (!e.name || p->name) && (!e.description || p->description) && (!e.value || p->value);
-                 });
-    if (given) entries_.clear();
-    return given;
+    return build(entries_, failed_, out, leave_null_if_empty, [](orvadm_prop_t *p, const Entry &e) {
+        p->id = e.id;
+        p->name = c_copy(e.name);
+        p->description = c_copy(e.description);
+        p->value = c_copy(e.value);
+        return (!e.name || p->name) && (!e.description || p->description) && (!e.value || p->value);
+    });
 }
 
 int make_state(orvadm_state_t **out, int code, std::string_view text) {
