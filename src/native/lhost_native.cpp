@@ -2,8 +2,7 @@
 // and data-service instances that one node masters at a time. Everything it
 // reports comes from rows of the configuration database; rows and fields are
 // numbered from 1 here, as get_ccd_row and get_ccd_field number them.
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "kit/c_memory.hpp"
 #include "native/lhost.hpp"
 #include "native/net_common.hpp"
-#include "orvadm/config.h"
 #include "orvadm/ds.h"
 #include "orvadm/dstype.h"
 #include "orvadm/providers.h"
@@ -42,7 +40,6 @@ std::vector<std::string_view> split_list(std::string_view list) {
 
 // The LOGHOST row of the logical host.
 std::optional<std::string> loghost_row(const orv::Cdb &db, const char *name) { return db.row(kLoghost, name, 1); }
-
 
 // The addresses of the logical IP names of field 4, joined by ", ". The
 // whole list is reported, however long; nothing when a name has no address.
