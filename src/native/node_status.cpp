@@ -21,7 +21,6 @@
 #include "platform/root.hpp"
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"
-#include "util/config.hpp"
 #include "util/numbers.hpp"
 #include "util/paths.hpp"
 
