@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "kit/c_entry.hpp"
-#include "orvadm/dstype.h"
 #include "orvadm/providers.h"
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
 #include "util/bits.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/dstype.hpp"
 #include "util/sci_status.hpp"
 #include "util/numbers.hpp"
 
@@ -100,7 +100,7 @@ int children_answer(orvadm_rsrc_t ***children) {
         std::optional<std::string> name = orv::ccd_field(row, 1);
         if (!name) return ok;
         // A row whose name is no data service is passed over.
-        if (const char *type = get_ds_type(name->c_str()); type != nullptr) ok = add(ORVADM_TYPE_DS, type);
+        if (std::optional<std::string_view> type = orv::ds::type_of(*name)) ok = add(ORVADM_TYPE_DS, std::string(*type));
         return ok;
     });
     if (!ok) return 0;

@@ -7,16 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "ds/queries.hpp"
 #include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
 #include "native/lhost.hpp"
 #include "native/net_common.hpp"
 #include "orvadm/ds.h"
-#include "orvadm/dstype.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"
+#include "util/dstype.hpp"
 #include "util/numbers.hpp"
 
 namespace {
@@ -183,15 +184,13 @@ int orvadm_get_lhost_affiliates(int, const char *name, orvadm_rsrc_t ***list) {
         db.each(kLoghostDs, [&](std::string_view row) {
             if (orv::ccd_field(row, 1) != std::string_view(name)) return true;
             std::optional<std::string> ds = orv::ccd_field(row, 2);
-            if (!ds || get_ds_type(ds->c_str()) == nullptr) return true;
-            orvadm_rsrc_t **raw = nullptr;
-            int found = glue_get_lh_dsi(ds->c_str(), name, &raw);
-            orv::OwnedRsrcs instances(raw);
-            if (!found) {
+            if (!ds || !orv::ds::type_of(*ds)) return true;
+            orv::ds::ListAnswer<orvadm_rsrc_t> instances = orv::ds::instances(*ds, std::string_view(name));
+            if (!instances) {
                 failed = true;
                 return false;
             }
-            for (orvadm_rsrc_t **p = raw; p != nullptr && *p != nullptr; ++p) {
+            for (orvadm_rsrc_t **p = instances->get(); p != nullptr && *p != nullptr; ++p) {
                 if (!out.add((*p)->type, (*p)->name, (*p)->label)) {
                     failed = true;
                     return false;
