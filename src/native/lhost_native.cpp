@@ -10,8 +10,8 @@
 #include "ds/queries.hpp"
 #include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
+#include "kit/provider.hpp"
 #include "native/lhost.hpp"
-#include "native/net_common.hpp"
 #include "orvadm/ds.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
@@ -135,7 +135,7 @@ int orvadm_get_lhost_props(int, const char *name, orvadm_prop_t ***props) {
 }
 
 int orvadm_get_lhost_child_types(int, const char *, int *count, int *types) {
-    return orv::net::child_types(count, types, {});
+    return orv::provider::child_types(count, types, {});
 }
 
 int orvadm_get_lhost_children(int, const char *, orvadm_rsrc_t ***list) { return orv::nothing(list); }
