@@ -10,40 +10,25 @@
 #include <string_view>
 
 #include "kit/c_entry.hpp"
+#include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
 #include "util/bits.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/dstype.hpp"
-#include "util/sci_status.hpp"
+#include "util/command_lines.hpp"
 #include "util/numbers.hpp"
 
 namespace {
-
-// Bits of "cluster.pdbapps".
-constexpr int kBitOps = 0;
-constexpr int kBitInformix = 1;
-constexpr int kBitSybase = 2;
-constexpr int kBitCvm = 3;
-constexpr int kBitVxvm = 4;
 
 constexpr std::string_view kSwitchSummary = "Switch Serial Number";
 
 // The volume manager in use: CVM, else VxVM, else TKM.
 const char *volume_manager(int pdbapps) {
-    if (orv::is_bit_set(pdbapps, kBitCvm)) return "CVM";
-    if (orv::is_bit_set(pdbapps, kBitVxvm)) return "VxVM";
+    if (orv::is_bit_set(pdbapps, orv::pdbapps::kCvm)) return "CVM";
+    if (orv::is_bit_set(pdbapps, orv::pdbapps::kVxvm)) return "VxVM";
     return "TKM";
-}
-
-// The parallel database service installed, if any: OPS before Sybase
-// before Informix.
-const char *parallel_service(int pdbapps) {
-    if (orv::is_bit_set(pdbapps, kBitOps)) return "OPS";
-    if (orv::is_bit_set(pdbapps, kBitSybase)) return "Sybase";
-    if (orv::is_bit_set(pdbapps, kBitInformix)) return "Informix";
-    return nullptr;
 }
 
 // True when the SCI agent's plain report mentions the switches. The whole
@@ -72,8 +57,8 @@ int children_answer(orvadm_rsrc_t ***children) {
     std::optional<std::string> pdbapps = cdb.value(orv::keys::kPdbApps);
     if (!pdbapps) return 0;
     const int mask = orv::atoi_clamped(*pdbapps);
-    if (orv::is_bit_set(mask, kBitCvm) && !add(ORVADM_TYPE_CVM, "CVM")) return 0;
-    if (const char *pdb = parallel_service(mask); pdb != nullptr && !add(ORVADM_TYPE_PARALLEL_SVC, pdb)) return 0;
+    if (orv::is_bit_set(mask, orv::pdbapps::kCvm) && !add(ORVADM_TYPE_CVM, "CVM")) return 0;
+    if (const char *pdb = orv::net::pdb_kind(mask); pdb != nullptr && !add(ORVADM_TYPE_PARALLEL_SVC, pdb)) return 0;
 
     std::optional<std::string> if_type = cdb.value(orv::keys::kNetIfType);
     if (!if_type) return 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "orvadm/records.h"
+#include "util/bits.hpp"
 #include "util/paths.hpp"
 
 namespace orv::net {
@@ -208,9 +209,9 @@ void PortHostScan::feed(std::string_view line) {
 }
 
 const char *pdb_kind(int mask) {
-    if (orvadm_is_bit_set(mask, 0)) return "OPS";
-    if (orvadm_is_bit_set(mask, 2)) return "Sybase";
-    if (orvadm_is_bit_set(mask, 1)) return "Informix";
+    if (is_bit_set(mask, pdbapps::kOps)) return "OPS";
+    if (is_bit_set(mask, pdbapps::kSybase)) return "Sybase";
+    if (is_bit_set(mask, pdbapps::kInformix)) return "Informix";
     return nullptr;
 }
 

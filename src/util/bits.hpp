@@ -10,4 +10,14 @@ constexpr bool is_bit_set(int value, int bit) {
     return b <= 8 && ((static_cast<unsigned int>(value) >> b) & 1u) != 0;
 }
 
+// The bits of "cluster.pdbapps": the parallel database and the volume
+// manager the cluster runs.
+namespace pdbapps {
+inline constexpr int kOps = 0;
+inline constexpr int kInformix = 1;
+inline constexpr int kSybase = 2;
+inline constexpr int kCvm = 3;
+inline constexpr int kVxvm = 4;
+}  // namespace pdbapps
+
 }  // namespace orv
