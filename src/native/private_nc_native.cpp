@@ -6,14 +6,15 @@
 #include <string>
 
 #include "kit/c_entry.hpp"
+#include "kit/provider.hpp"
 #include "native/cnode.hpp"
-#include "native/net_common.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/config.h"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/command_lines.hpp"
 #include "util/config.hpp"
 #include "util/paths.hpp"
 #include "util/numbers.hpp"
@@ -63,12 +64,12 @@ std::optional<std::string> interconnect_status(const std::string &node, int i) {
     if (!local) return std::nullopt;
     std::string line;
     if (node == *local) {
-        if (!orv::net::executable(orv::paths::kMembview)) return std::nullopt;
-        line = orv::net::membview_line();
+        if (!orv::provider::executable(orv::paths::kMembview)) return std::nullopt;
+        line = orv::cmdline::membview_line();
     } else {
         std::optional<std::string> hahost = orv::cnode::hahost(node);
         if (!hahost) return std::nullopt;
-        line = orv::net::membview_remote_line(*hahost);
+        line = orv::cmdline::membview_remote_line(*hahost);
     }
     std::string status;
     orv::CommandResult run = orv::run_lines(line, orv::kDefaultLineMax, [&](std::string_view l) {
@@ -95,7 +96,7 @@ std::optional<orv::net::NodePart> interface_name(const char *name) {
 extern "C" {
 
 int SplitResourceName(const char *name, char *node, char *interface_name_out) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         std::optional<orv::net::NodePart> parts = interface_name(name);
         if (!parts || node == nullptr || interface_name_out == nullptr) return 0;
         if (parts->node.size() >= ORVADM_NAME_BUFFER || parts->rest.size() >= ORVADM_NAME_BUFFER) return 0;
@@ -115,7 +116,7 @@ int GetInterconnectID(cdb_handle_t *handle, const char *node, const char *interf
 }
 
 int GetInterconnectStatus(const char *node, int interconnect, char *status) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         if (node == nullptr || status == nullptr) return 0;
         std::optional<std::string> text = interconnect_status(node, interconnect);
         if (!text) return 0;
@@ -124,7 +125,7 @@ int GetInterconnectStatus(const char *node, int interconnect, char *status) {
 }
 
 int orvadm_get_private_nc_state(int, const char *name, orvadm_state_t **state) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         std::optional<orv::net::NodePart> parts = interface_name(name);
         if (!parts || state == nullptr) return 0;
         int i = -1;
@@ -156,7 +157,7 @@ int orvadm_get_private_nc_state(int, const char *name, orvadm_state_t **state) {
 }
 
 int orvadm_get_private_nc_props(int, const char *name, orvadm_prop_t ***props) {
-    return orv::net::guard([&] {
+    return orv::c_entry(0, [&] {
         std::optional<orv::net::NodePart> parts = interface_name(name);
         if (!parts) return 0;
         orv::Cdb cdb = orv::Cdb::cluster();
