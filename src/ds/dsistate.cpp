@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "ds/glue.hpp"
 #include "ds/dsutil.hpp"
 #include "native/cnode.hpp"
 #include "native/lhost.hpp"
@@ -320,6 +321,20 @@ std::optional<State> instance_state(std::string_view full) {
 
 }  // namespace orv::ds
 
+namespace orv::ds::glue {
+
+int get_dsi_state(const char *full, orvadm_state_t **state) {
+    if (full == nullptr || state == nullptr) return 0;
+    *state = nullptr;
+    return orv::c_entry(0, [&] {
+        std::optional<Instance> i = classify(full);
+        if (!i) return 0;
+        return state_answer(state, [&] { return kind_state(*i); }, kind_out_of_memory(*i));
+    });
+}
+
+}  // namespace orv::ds::glue
+
 extern "C" {
 
 int init_state(int ds_code, int code, const char *text, orvadm_state_t *rec) {
@@ -362,14 +377,6 @@ int get_nfs_state(const char *lh, orvadm_state_t **state) {
     return state_answer(state, [&] { return nfs_state(lh); }, kNfsOutOfMemory);
 }
 
-int glue_get_dsi_state(const char *full, orvadm_state_t **state) {
-    if (full == nullptr || state == nullptr) return 0;
-    *state = nullptr;
-    return orv::c_entry(0, [&] {
-        std::optional<Instance> i = classify(full);
-        if (!i) return 0;
-        return state_answer(state, [&] { return kind_state(*i); }, kind_out_of_memory(*i));
-    });
-}
+int glue_get_dsi_state(const char *full, orvadm_state_t **state) { return orv::ds::glue::get_dsi_state(full, state); }
 
 }  // extern "C"

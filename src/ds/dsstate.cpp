@@ -2,6 +2,7 @@
 // its DS_STATE row of the configuration database records.
 #include <cstring>
 
+#include "ds/glue.hpp"
 #include "ds/dsutil.hpp"
 #include "platform/message.hpp"
 #include "util/answers.hpp"
@@ -60,11 +61,9 @@ std::optional<State> service_state(std::string_view ds) {
 
 }  // namespace orv::ds
 
-extern "C" {
+namespace orv::ds::glue {
 
-const char *get_i18n_state_str(int, int code) { return orv::ds::state_text(code); }
-
-int glue_get_ds_state(const char *ds, orvadm_state_t **state) {
+int get_ds_state(const char *ds, orvadm_state_t **state) {
     if (state == nullptr) return 0;
     *state = nullptr;
     if (ds == nullptr) return 0;
@@ -73,5 +72,13 @@ int glue_get_ds_state(const char *ds, orvadm_state_t **state) {
         return found ? orv::make_state(state, found->code, found->text) : 0;
     });
 }
+
+}  // namespace orv::ds::glue
+
+extern "C" {
+
+const char *get_i18n_state_str(int, int code) { return orv::ds::state_text(code); }
+
+int glue_get_ds_state(const char *ds, orvadm_state_t **state) { return orv::ds::glue::get_ds_state(ds, state); }
 
 }  // extern "C"
