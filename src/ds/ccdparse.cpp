@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "ds/glue.hpp"
+#include "libcdb/common/cdb_reader.hpp"
 #include "ds/confparse.hpp"
 #include "ds/dsutil.hpp"
 #include "platform/message.hpp"
@@ -253,9 +255,9 @@ std::optional<std::string> find_row(cdb_handle_t *db, const char *key, std::stri
     const bool ds_key = is_ds_key(key);
     std::optional<std::string> want = comparison_form(wanted, ds_key);
     if (!want) return std::nullopt;
-    char *row = nullptr;
-    for (int rc = cdbmatch(db, key, &row); rc == CDB_OK; rc = cdbnmatch(db, key, &row)) {
-        CStr owned(row);
+    for (orv::cdb::Found found = orv::cdb::match(db, key); found.code == CDB_OK;
+         found = orv::cdb::next_match(db, key)) {
+        const char *row = found.value.get();
         RowField f = row_field(row, index);
         // A missing field, or a null one, names nothing: the next row. So
         // does a field that names no data-service type.
@@ -399,6 +401,15 @@ int key_answer(const char *type, char **key, std::optional<std::string_view> (*f
 
 }  // namespace
 
+namespace orv::ds::glue {
+
+int get_ds_lh(const char *ds, orvadm_rsrc_t ***list) {
+    if (ds == nullptr || list == nullptr) return 0;
+    return orv::c_entry(0, [&] { return hand_over(orv::ds::service_hosts(ds), list); });
+}
+
+}  // namespace orv::ds::glue
+
 extern "C" {
 
 int get_row_field(const char *row, int index, const char *separator, char **field) {
@@ -494,10 +505,7 @@ int ccd_get_ds_lh(const char *type, orvadm_rsrc_t ***list) {
     return orv::c_entry(0, [&] { return hand_over(orv::ds::type_hosts(type), list); });
 }
 
-int glue_get_ds_lh(const char *ds, orvadm_rsrc_t ***list) {
-    if (ds == nullptr || list == nullptr) return 0;
-    return orv::c_entry(0, [&] { return hand_over(orv::ds::service_hosts(ds), list); });
-}
+int glue_get_ds_lh(const char *ds, orvadm_rsrc_t ***list) { return orv::ds::glue::get_ds_lh(ds, list); }
 
 int get_nfs_inst(const char *lh, orvadm_rsrc_t ***list) {
     if (list == nullptr) return 0;
