@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "jni/java_text.hpp"
 #include "modified_utf8.hpp"
-#include "native/jni_util.hpp"
 
 namespace {
 

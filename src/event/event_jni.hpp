@@ -1,35 +1,5 @@
-// JNI helpers of the event methods. They differ from the resource bridge in
-// three ways: a failure is -1 (0 means success), a missing callback is
-// reported by each method's own message rather than per method name, and
-// texts may hold any bytes, NUL included.
+// The event methods' JNI helpers now live in src/jni/; this name stays while
+// the event sources still include it from here.
 #pragma once
 
-#include <jni.h>
-
-#include <string>
-#include <string_view>
-
-#include "native/jni_util.hpp"
-
-namespace orv::event {
-
-// The signature of a setter of one String; callbacks are looked up with
-// orv::jni::MethodCache.
-inline constexpr const char *kStringSetter = "(Ljava/lang/String;)V";
-
-// A Java string of any bytes (NUL kept, stray bytes as their escape
-// surrogates), or null when the JVM could not make one.
-inline jstring new_string(JNIEnv *env, const std::string &text) {
-    if (orv::jni::plain_ascii(text)) return env->NewStringUTF(text.c_str());
-    return env->NewStringUTF(orv::jni::to_modified_utf8(text).c_str());
-}
-inline jstring new_string(JNIEnv *env, std::string_view text) { return new_string(env, std::string(text)); }
-
-// Runs the body of an event method; a C++ exception (memory exhausted)
-// never reaches the JVM and becomes the failure result -1.
-template <typename Body>
-jint guarded(const char *module, Body &&body) noexcept {
-    return orv::jni::guarded(module, static_cast<Body &&>(body), -1);
-}
-
-}  // namespace orv::event
+#include "jni/event_jni.hpp"

@@ -9,7 +9,7 @@
 
 #include "native/cluster_manager.hpp"
 #include "native/cnode.hpp"
-#include "native/jni_util.hpp"
+#include "jni/jni_util.hpp"
 #include "orvadm/cnode.h"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"

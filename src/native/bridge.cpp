@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "native/jni_util.hpp"
+#include "jni/jni_util.hpp"
 #include "platform/message.hpp"
 
 namespace orv::bridge {

@@ -6,7 +6,7 @@
 #include <jni.h>
 
 #include "native/bridge.hpp"
-#include "native/jni_util.hpp"
+#include "jni/jni_util.hpp"
 
 #define ORVADM_DEFINE_ORVRESOURCE_ENTRIES(TABLES_CONSTANT)                                                    \
     extern "C" {                                                                                              \

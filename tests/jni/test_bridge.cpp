@@ -10,7 +10,7 @@
 
 #include "native/bridge.hpp"
 #include "native/bridge_entries.hpp"
-#include "native/jni_util.hpp"
+#include "jni/jni_util.hpp"
 #include "platform/message.hpp"
 
 namespace {

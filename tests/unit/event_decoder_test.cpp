@@ -12,7 +12,7 @@
 
 #include "event/syslog_decoder.hpp"
 #include "../../fuzz/modified_utf8.hpp"
-#include "native/jni_util.hpp"
+#include "jni/java_text.hpp"
 #include "orvadm/events.h"
 #include "platform/regcmp.hpp"
 #include "temp_tree.hpp"
