@@ -6,11 +6,7 @@
 
 #include <jni.h>
 
-#include <string>
-#include <string_view>
-
 #include "jni/jni_util.hpp"
-#include "jni/java_text.hpp"
 
 namespace orv::event {
 
@@ -18,13 +14,9 @@ namespace orv::event {
 // orv::jni::MethodCache.
 inline constexpr const char *kStringSetter = "(Ljava/lang/String;)V";
 
-// A Java string of any bytes (NUL kept, stray bytes as their escape
-// surrogates), or null when the JVM could not make one.
-inline jstring new_string(JNIEnv *env, const std::string &text) {
-    if (orv::jni::plain_ascii(text)) return env->NewStringUTF(text.c_str());
-    return env->NewStringUTF(orv::jni::to_modified_utf8(text).c_str());
-}
-inline jstring new_string(JNIEnv *env, std::string_view text) { return new_string(env, std::string(text)); }
+// Java strings of any bytes (NUL kept, stray bytes as their escape
+// surrogates): the JNI layer's own.
+using orv::jni::new_string;
 
 // Runs the body of an event method; a C++ exception (memory exhausted)
 // never reaches the JVM and becomes the failure result -1.

@@ -40,6 +40,13 @@ jstring new_string(JNIEnv *env, const char *text) {
     return env->NewStringUTF(to_modified_utf8(s).c_str());
 }
 
+jstring new_string(JNIEnv *env, const std::string &text) {
+    if (plain_ascii(text)) return env->NewStringUTF(text.c_str());
+    return env->NewStringUTF(to_modified_utf8(text).c_str());
+}
+
+jstring new_string(JNIEnv *env, std::string_view text) { return new_string(env, std::string(text)); }
+
 jmethodID method(JNIEnv *env, jclass cls, const char *module, const char *name, const char *signature) {
     jmethodID id = cls != nullptr ? env->GetMethodID(cls, name, signature) : nullptr;
     if (id == nullptr) {

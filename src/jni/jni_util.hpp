@@ -57,9 +57,12 @@ private:
 // over (an exception is then pending).
 bool string_bytes(JNIEnv *env, jstring s, std::string &out, bool keep_nul_form = false);
 
-// A new Java string of the text (null pointer taken as empty), or null when
-// the JVM could not make one (an exception is then pending).
+// A new Java string, or null when the JVM could not make one (an exception
+// is then pending). Of a C string up to its NUL (null taken as empty), or of
+// every byte of a text (NUL kept, stray bytes as their escape surrogates).
 jstring new_string(JNIEnv *env, const char *text);
+jstring new_string(JNIEnv *env, const std::string &text);
+jstring new_string(JNIEnv *env, std::string_view text);
 
 // Looks up an instance method on the class. When it is missing, prints
 // "ORV:: <module>: Error getting <name> method.\n", clears the pending
