@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "native/bridge.hpp"
@@ -20,6 +21,11 @@ using orv::bridge::DispatchTables;
 char *dup(const char *s) { return s ? strdup(s) : nullptr; }
 
 bool is(const char *name, const char *script) { return std::strcmp(name, script) == 0; }
+
+// The script "exhausted": memory runs out inside the query.
+void exhaust(const char *name) {
+    if (is(name, "exhausted")) throw std::bad_alloc();
+}
 
 // "many:N" gives N.
 long many(const char *name) {
@@ -46,6 +52,7 @@ int add_prop(orvadm_prop_t ***list, int id, const char *name, const char *desc, 
 }
 
 int script_state(int type, const char *name, orvadm_state_t **out) {
+    exhaust(name);
     if (is(name, "fail")) return 0;
     auto *s = static_cast<orvadm_state_t *>(std::calloc(1, sizeof(orvadm_state_t)));
     if (is(name, "nulltext")) {
@@ -62,6 +69,7 @@ int script_state(int type, const char *name, orvadm_state_t **out) {
 }
 
 int script_props(int type, const char *name, orvadm_prop_t ***out) {
+    exhaust(name);
     if (is(name, "fail")) return 0;
     if (is(name, "null")) return 1;
     long n = many(name);
@@ -76,6 +84,7 @@ int script_props(int type, const char *name, orvadm_prop_t ***out) {
 }
 
 int script_child_types(int type, const char *name, int *count, int *types) {
+    exhaust(name);
     if (is(name, "fail")) return 0;
     if (is(name, "zero")) {
         *count = 0;
@@ -90,6 +99,7 @@ int script_child_types(int type, const char *name, int *count, int *types) {
 // The list scripts shared by children, primaries, possibly mastered and
 // affiliates.
 int script_list(int type, const char *name, orvadm_rsrc_t ***out) {
+    exhaust(name);
     if (is(name, "fail")) return 0;
     if (is(name, "null")) return 1;
     if (is(name, "empty")) return orvadm_alloc_rsrcs(out, 0);
@@ -111,6 +121,7 @@ int script_list(int type, const char *name, orvadm_rsrc_t ***out) {
 int script_current(int type, const char *name, orvadm_rsrc_t **out) {
     orv::message("SCRIPT: current primary asked for %s\n", name);
     if (is(name, "cur-fail")) return 0;
+    if (is(name, "cur-exhausted")) throw std::bad_alloc();
     if (is(name, "cur-null")) return 1;
     auto *r = static_cast<orvadm_rsrc_t *>(std::calloc(1, sizeof(orvadm_rsrc_t)));
     r->type = 5;
@@ -121,6 +132,7 @@ int script_current(int type, const char *name, orvadm_rsrc_t **out) {
 }
 
 int script_is_child(int ptype, const char *pname, int ctype, const char *cname, char **label) {
+    exhaust(cname);
     if (is(cname, "no")) return 0;
     if (is(cname, "yes")) *label = dup("Lbl");
     return 1;

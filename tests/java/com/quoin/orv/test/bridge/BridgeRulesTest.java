@@ -142,6 +142,32 @@ class BridgeRulesTest {
         assertEquals(List.of("createChildResource(3|yes|Lbl)", "createChildResource(3|nolabel|nolabel)"), r.calls());
     }
 
+    @Test
+    void memoryRunningOutInsideAQueryAnswersZeroWithTheInternalError() {
+        ORVResource r = res(5, "exhausted");
+        ORVResource parent = res(6, "lh1");
+        String out = TestEnv.captureStdout(() -> {
+            assertEquals(0, r.queryState());
+            assertEquals(0, r.queryProperties());
+            assertEquals(0, r.queryChildTypes());
+            assertEquals(0, r.queryChildren());
+            assertEquals(0, r.queryPrimaries());
+            assertEquals(0, r.queryPossiblyMastered());
+            assertEquals(0, r.queryAffiliates());
+            assertEquals(0, parent.queryIsChild(3, "exhausted"));
+        });
+        assertEquals("ORV:: ORVResourceImp: Internal error.\n".repeat(8), out);
+        assertEquals(List.of(), r.calls());
+        assertEquals(List.of(), parent.calls());
+
+        ORVResource cur = res(6, "cur-exhausted");
+        String after = TestEnv.captureStdout(() -> assertEquals(0, cur.queryPrimaries()));
+        assertEquals(List.of("addPrimary(5|node1)", "addPrimary(6|lh1)"), cur.calls(),
+                "the primaries already reported stand");
+        assertEquals("SCRIPT: current primary asked for cur-exhausted\n"
+                + "ORV:: ORVResourceImp: Internal error.\n", after);
+    }
+
     @ParameterizedTest
     @ValueSource(ints = {-1, 0, 9, 17, 19, 20, 1000, Integer.MIN_VALUE, Integer.MAX_VALUE})
     void typeCodesWithoutAProviderAnswerZeroWithOneLine(int type) {
