@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/c_entry.hpp"
+
 namespace orv::jni {
 
 // The text of a Java string as the bytes the library reads and writes
@@ -122,21 +124,14 @@ inline bool failed(JNIEnv *env) { return env->ExceptionCheck() == JNI_TRUE; }
 // to stop on a C++ exception.
 void report_internal_error(const char *module);
 
-}  // namespace orv::jni
-
-namespace orv::jni {
-
-// Runs the body of a native method; a C++ exception (memory exhausted) must
-// never unwind into the JVM, so it becomes the method's failure result (0
-// for the resource queries, -1 for the event methods).
+// Runs the body of a native method through the library's one boundary
+// (orv::c_entry): a C++ exception (memory exhausted) must never unwind into
+// the JVM, so it is reported as an internal error of the module and becomes
+// the method's failure result (0 for the resource queries, -1 for the event
+// methods).
 template <typename Body>
 jint guarded(const char *module, Body &&body, jint failure = 0) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        orv::jni::report_internal_error(module);
-        return failure;
-    }
+    return orv::c_entry(failure, static_cast<Body &&>(body), [module] { report_internal_error(module); });
 }
 
 }  // namespace orv::jni
