@@ -1,10 +1,9 @@
 #include "native/bridge.hpp"
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <utility>
 
 #include "jni/jni_util.hpp"
+#include "kit/c_memory.hpp"
 #include "platform/message.hpp"
 
 namespace orv::bridge {
@@ -12,24 +11,6 @@ namespace orv::bridge {
 namespace {
 
 constexpr const char *kModule = "ORVResourceImp";
-
-// Owners of the answers, so every answer is freed exactly once on every path.
-struct PropsFree {
-    void operator()(orvadm_prop_t **p) const { orvadm_free_props(&p); }
-};
-struct RsrcsFree {
-    void operator()(orvadm_rsrc_t **p) const { orvadm_free_rsrcs(&p); }
-};
-struct RsrcFree {
-    void operator()(orvadm_rsrc_t *p) const { orvadm_free_rsrc_struct(&p); }
-};
-struct StateFree {
-    void operator()(orvadm_state_t *p) const { orvadm_free_state_struct(&p); }
-};
-using PropsOwner = std::unique_ptr<orvadm_prop_t *, PropsFree>;
-using RsrcsOwner = std::unique_ptr<orvadm_rsrc_t *, RsrcsFree>;
-using RsrcOwner = std::unique_ptr<orvadm_rsrc_t, RsrcFree>;
-using StateOwner = std::unique_ptr<orvadm_state_t, StateFree>;
 
 void provider_failed(const char *text, jint type, const char *name) {
     orv::message("ORV:: %s: %s %d %s %s.\n", kModule, text, static_cast<int>(type), "name", name);
@@ -54,9 +35,10 @@ bool have_name(const jni::Utf &name, jint type) {
     return false;
 }
 
-// What a provider hands back through one out-parameter, kept by its owner.
-// ask makes the provider call; the owner takes the answer only when the
-// call succeeds.
+// What a provider hands back through one out-parameter, kept by its owner
+// from the kit, so every answer is freed exactly once on every path. ask
+// makes the provider call; the owner takes the answer only when the call
+// succeeds.
 template <typename Owner>
 struct Held {
     Owner owner;
@@ -69,9 +51,9 @@ struct Held {
         return true;
     }
 };
-using State = Held<StateOwner>;
-using Props = Held<PropsOwner>;
-using Rsrcs = Held<RsrcsOwner>;
+using State = Held<OwnedState>;
+using Props = Held<OwnedProps>;
+using Rsrcs = Held<OwnedRsrcs>;
 
 // The child type codes: a count and up to 20 codes.
 struct ChildTypes {
@@ -88,7 +70,7 @@ struct ChildTypes {
 struct ChildLabel {
     jint child_type;
     jstring jchild;
-    std::unique_ptr<char, decltype(&std::free)> label{nullptr, &std::free};
+    CStr label{nullptr};
 
     bool ask(JNIEnv *env, orvadm_is_child_fn fn, jint parent_type, const char *parent) {
         jni::Utf child(env, jchild);
@@ -239,7 +221,7 @@ jint get_primaries(JNIEnv *env, jobject self, const DispatchTables &t, jint type
         env, self, t.primaries, type, jname, "Error getting primaries for resource type",
         [&](jclass cls, const char *name, Rsrcs &a) -> jint {
             {
-                RsrcsOwner list = std::move(a.owner);
+                OwnedRsrcs list = std::move(a.owner);
                 if (!list) return 1;  // the current primary is not asked for
                 jmethodID mid = jni::method(env, cls, kModule, "addPrimary", "(ILjava/lang/String;)V");
                 if (mid == nullptr) return 0;
@@ -252,7 +234,7 @@ jint get_primaries(JNIEnv *env, jobject self, const DispatchTables &t, jint type
                 provider_failed("Error getting current primary for resource type", type, name);
                 return 0;
             }
-            RsrcOwner current(raw_cur);
+            OwnedRsrc current(raw_cur);
             if (!current) return 1;
             jmethodID mid = jni::method(env, cls, kModule, "setCurrentPrimary", "(ILjava/lang/String;)V");
             if (mid == nullptr) return 0;
