@@ -3,8 +3,6 @@
 #include <jni.h>
 
 #include "native/bridge.hpp"
-#include "native/bridge_entries.hpp"
-#include "jni/jni_util.hpp"
 #include "orvadm/providers.h"
 
 namespace {
@@ -74,7 +72,49 @@ constexpr DispatchTables make_tables() {
 
 constexpr DispatchTables kTables = make_tables();
 
-
 }  // namespace
 
-ORVADM_DEFINE_ORVRESOURCE_ENTRIES(kTables)
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getResourceState(JNIEnv *env, jobject self,
+                                                                                          jint type, jstring name) {
+    return orv::bridge::entry(orv::bridge::get_state, env, self, kTables, type, name);
+}
+
+JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getResourceProperty(JNIEnv *env, jobject self,
+                                                                                             jint type, jstring name) {
+    return orv::bridge::entry(orv::bridge::get_property, env, self, kTables, type, name);
+}
+
+JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getChildTypes(JNIEnv *env, jobject self,
+                                                                                       jint type, jstring name) {
+    return orv::bridge::entry(orv::bridge::get_child_types, env, self, kTables, type, name);
+}
+
+JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getChildResources(JNIEnv *env, jobject self,
+                                                                                           jint type, jstring name) {
+    return orv::bridge::entry(orv::bridge::get_children, env, self, kTables, type, name);
+}
+
+JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getPrimaries(JNIEnv *env, jobject self,
+                                                                                      jint type, jstring name) {
+    return orv::bridge::entry(orv::bridge::get_primaries, env, self, kTables, type, name);
+}
+
+JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getPossiblyMastered(JNIEnv *env, jobject self,
+                                                                                             jint type, jstring name) {
+    return orv::bridge::entry(orv::bridge::get_poss_mastered, env, self, kTables, type, name);
+}
+
+JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getAffiliates(JNIEnv *env, jobject self,
+                                                                                       jint type, jstring name) {
+    return orv::bridge::entry(orv::bridge::get_affiliates, env, self, kTables, type, name);
+}
+
+JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_isChildResource(
+    JNIEnv *env, jobject self, jint parent_type, jstring parent_name, jint child_type, jstring child_name) {
+    return orv::bridge::entry(orv::bridge::is_child, env, self, kTables, parent_type, parent_name, child_type,
+                              child_name);
+}
+
+}  // extern "C"

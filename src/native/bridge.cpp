@@ -10,8 +10,6 @@ namespace orv::bridge {
 
 namespace {
 
-constexpr const char *kModule = "ORVResourceImp";
-
 void provider_failed(const char *text, jint type, const char *name) {
     orv::message("ORV:: %s: %s %d %s %s.\n", kModule, text, static_cast<int>(type), "name", name);
 }
