@@ -9,14 +9,13 @@
 #include <new>
 #include <string>
 
+#include "kit/c_memory.hpp"
 #include "native/bridge.hpp"
 #include "platform/message.hpp"
 
 namespace {
 
 using orv::bridge::DispatchTables;
-
-char *dup(const char *s) { return s ? strdup(s) : nullptr; }
 
 bool is(const char *name, const char *script) { return std::strcmp(name, script) == 0; }
 
@@ -31,21 +30,21 @@ long many(const char *name) {
 }
 
 int add_rsrc(orvadm_rsrc_t ***list, int type, const char *name, const char *label) {
-    if (!orvadm_alloc_rsrcs(list, 1)) return 0;
-    orvadm_rsrc_t *r = (*list)[orvadm_get_rsrcs_count(*list) - 1];
+    if (!orv::alloc_list(list, 1)) return 0;
+    orvadm_rsrc_t *r = (*list)[orv::list_count(*list) - 1];
     r->type = type;
-    r->name = dup(name);
-    r->label = dup(label);
+    r->name = orv::c_copy(name);
+    r->label = orv::c_copy(label);
     return 1;
 }
 
 int add_prop(orvadm_prop_t ***list, int id, const char *name, const char *desc, const char *value) {
-    if (!orvadm_alloc_props(list, 1)) return 0;
-    orvadm_prop_t *p = (*list)[orvadm_get_props_count(*list) - 1];
+    if (!orv::alloc_list(list, 1)) return 0;
+    orvadm_prop_t *p = (*list)[orv::list_count(*list) - 1];
     p->id = id;
-    p->name = dup(name);
-    p->description = dup(desc);
-    p->value = dup(value);
+    p->name = orv::c_copy(name);
+    p->description = orv::c_copy(desc);
+    p->value = orv::c_copy(value);
     return 1;
 }
 
@@ -57,10 +56,10 @@ int script_state(int type, const char *name, orvadm_state_t **out) {
         s->code = ORVADM_STATE_UNKNOWN;
     } else if (is(name, "bytes")) {
         s->code = ORVADM_STATE_UP;
-        s->text = dup("\xff\xfe" "A\xf0\x9f\x98\x80");  // two stray bytes, A, and U+1F600
+        s->text = orv::c_copy("\xff\xfe" "A\xf0\x9f\x98\x80");  // two stray bytes, A, and U+1F600
     } else {
         s->code = ORVADM_STATE_UP;
-        s->text = dup("Up");
+        s->text = orv::c_copy("Up");
     }
     *out = s;
     return 1;
@@ -100,7 +99,7 @@ int script_list(int type, const char *name, orvadm_rsrc_t ***out) {
     exhaust(name);
     if (is(name, "fail")) return 0;
     if (is(name, "null")) return 1;
-    if (is(name, "empty")) return orvadm_alloc_rsrcs(out, 0);
+    if (is(name, "empty")) return orv::alloc_list(out, 0);
     long n = many(name);
     if (n >= 0) {
         for (long i = 0; i < n; ++i) {
@@ -123,8 +122,8 @@ int script_current(int type, const char *name, orvadm_rsrc_t **out) {
     if (is(name, "cur-null")) return 1;
     auto *r = static_cast<orvadm_rsrc_t *>(std::calloc(1, sizeof(orvadm_rsrc_t)));
     r->type = 5;
-    r->name = dup("node1");
-    r->label = dup("node1");
+    r->name = orv::c_copy("node1");
+    r->label = orv::c_copy("node1");
     *out = r;
     return 1;
 }
@@ -132,7 +131,7 @@ int script_current(int type, const char *name, orvadm_rsrc_t **out) {
 int script_is_child(int ptype, const char *pname, int ctype, const char *cname, char **label) {
     exhaust(cname);
     if (is(cname, "no")) return 0;
-    if (is(cname, "yes")) *label = dup("Lbl");
+    if (is(cname, "yes")) *label = orv::c_copy("Lbl");
     return 1;
 }
 
