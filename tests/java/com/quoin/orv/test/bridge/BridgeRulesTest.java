@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import com.quoin.orv.admin.server.util.ORVResource;
 import com.quoin.orv.test.TestEnv;
 import java.util.List;
+import java.util.function.IntSupplier;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
@@ -146,17 +147,13 @@ class BridgeRulesTest {
     void memoryRunningOutInsideAQueryAnswersZeroWithTheInternalError() {
         ORVResource r = res(5, "exhausted");
         ORVResource parent = res(6, "lh1");
-        String out = TestEnv.captureStdout(() -> {
-            assertEquals(0, r.queryState());
-            assertEquals(0, r.queryProperties());
-            assertEquals(0, r.queryChildTypes());
-            assertEquals(0, r.queryChildren());
-            assertEquals(0, r.queryPrimaries());
-            assertEquals(0, r.queryPossiblyMastered());
-            assertEquals(0, r.queryAffiliates());
-            assertEquals(0, parent.queryIsChild(3, "exhausted"));
-        });
-        assertEquals("ORV:: ORVResourceImp: Internal error.\n".repeat(8), out);
+        List<IntSupplier> queries = List.of(r::queryState, r::queryProperties, r::queryChildTypes, r::queryChildren,
+                r::queryPrimaries, r::queryPossiblyMastered, r::queryAffiliates,
+                () -> parent.queryIsChild(3, "exhausted"));
+        for (IntSupplier query : queries) {
+            String out = TestEnv.captureStdout(() -> assertEquals(0, query.getAsInt()));
+            assertEquals("ORV:: ORVResourceImp: Internal error.\n", out);
+        }
         assertEquals(List.of(), r.calls());
         assertEquals(List.of(), parent.calls());
 
