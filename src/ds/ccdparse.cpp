@@ -7,10 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "ds/glue.hpp"
-#include "libcdb/common/cdb_reader.hpp"
 #include "ds/confparse.hpp"
 #include "ds/dsutil.hpp"
+#include "ds/glue.hpp"
+#include "libcdb/common/cdb_reader.hpp"
 #include "platform/message.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"

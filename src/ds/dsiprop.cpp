@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "ds/glue.hpp"
 #include "ds/dsutil.hpp"
+#include "ds/glue.hpp"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"

@@ -3,8 +3,8 @@
 // resource is one of them.
 #include <cstring>
 
-#include "ds/glue.hpp"
 #include "ds/dsutil.hpp"
+#include "ds/glue.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/dstype.hpp"

@@ -2,8 +2,8 @@
 // its DS_STATE row of the configuration database records.
 #include <cstring>
 
-#include "ds/glue.hpp"
 #include "ds/dsutil.hpp"
+#include "ds/glue.hpp"
 #include "platform/message.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
