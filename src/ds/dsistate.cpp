@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "ds/glue.hpp"
 #include "ds/dsutil.hpp"
+#include "ds/glue.hpp"
 #include "native/cnode.hpp"
 #include "native/lhost.hpp"
 #include "orvadm/providers.h"
@@ -23,6 +23,7 @@
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/command_lines.hpp"
 #include "util/config.hpp"
 #include "util/dstype.hpp"
 #include "util/paths.hpp"
@@ -79,20 +80,16 @@ const char *dbms_kind(std::string_view type) {
     return nullptr;
 }
 
-std::string instquery_line(const char *lh, const char *inst, const char *kind) {
-    return orv::shell_quote(orv::rooted(orv::paths::kInstquery)) + " -h " + orv::shell_quote(lh) + " -i " +
-           orv::shell_quote(inst) + " -s " + orv::shell_quote(kind);
-}
-
 State dbms_state(const char *inst, std::string_view type, const char *lh) {
     const char *kind = dbms_kind(type);
     if (kind == nullptr) return kUnknownState;
     int ds = ds_code(kind);
     if (ds != ORVADM_STATE_UP) return settle(ds, ORVADM_STATE_UNKNOWN, kUnknown);
     std::optional<std::string> first;
-    orv::CommandResult r = orv::run_lines(instquery_line(lh, inst, kind), kCommandLineMax, [&](std::string_view line) {
-        if (!first) first = std::string(line);
-    });
+    orv::CommandResult r = orv::run_lines(orv::cmdline::instquery_line(lh, inst, kind), kCommandLineMax,
+                                          [&](std::string_view line) {
+                                              if (!first) first = std::string(line);
+                                          });
     if (!r.started || !first) return kUnknownState;
     if (first->find("OFFLINE") != std::string::npos) return settle(ds, ORVADM_STATE_DOWN, "Down");
     if (first->find("ONLINE") != std::string::npos) return settle(ds, ORVADM_STATE_UP, "Up");
@@ -101,17 +98,12 @@ State dbms_state(const char *inst, std::string_view type, const char *lh) {
 
 // ---- Instances watched by the process monitor ---------------------------
 
-std::string procwatch_line(const char *inst, const std::string &master) {
-    return orv::shell_quote(orv::rooted(orv::paths::kProcwatch)) + " -q " + orv::shell_quote(inst) + " -h " +
-           orv::shell_quote(master);
-}
-
 State other_state(const char *inst, const char *lh, const char *ds_name) {
     int ds = ds_code(ds_name);
     if (ds != ORVADM_STATE_UP) return settle(ds, ORVADM_STATE_UNKNOWN, kUnknown);
     std::optional<std::string> master = orv::lhost::master(lh);
     if (!master) return kUnknownState;
-    std::string line = procwatch_line(inst, *master);
+    std::string line = orv::cmdline::procwatch_line(inst, *master);
     orv::CommandResult r = orv::run_lines(line, kCommandLineMax, [](std::string_view) {});
     if (!r.started) {
         orv::message("ORV:: get_other_inst_state: failed to open pipe : %s.\n", line.c_str());

@@ -21,6 +21,7 @@
 #include "platform/root.hpp"
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/command_lines.hpp"
 #include "util/numbers.hpp"
 #include "util/paths.hpp"
 
@@ -106,10 +107,9 @@ int Membership::status(int id, bool local_node) const {
 std::optional<MembershipReading> read_membership(std::vector<int> ids, const OutputLines &also) {
     std::optional<std::string> local = local_node_name();
     if (!local) return std::nullopt;
-    std::string command = rooted(paths::kMembview);
-    if (::access(command.c_str(), X_OK) != 0) return std::nullopt;
+    if (::access(rooted(paths::kMembview).c_str(), X_OK) != 0) return std::nullopt;
     MembershipReading reading{std::move(*local), Membership(std::move(ids))};
-    CommandResult run = run_lines(shell_quote(command), kDefaultLineMax,
+    CommandResult run = run_lines(cmdline::membview_line(), kDefaultLineMax,
                                   [&](std::string_view line) {
                                       reading.membership.feed(line);
                                       if (also) also(line);
@@ -163,9 +163,7 @@ std::optional<int> membership(const std::string &node, int id) {
 bool framework_responds() {
     // waitcap ends the status command after 3 seconds and exits 0 only when
     // it finished in time with status 0.
-    std::string line = shell_quote(rooted(paths::kWaitcap)) + " -q 3 " + shell_quote(rooted(paths::kMembview)) +
-                       " > /dev/null";
-    return run_status(line).succeeded();
+    return run_status(cmdline::framework_check_line()).succeeded();
 }
 
 std::optional<int> state_code(const std::string &node) {
@@ -183,12 +181,11 @@ std::string_view afg_group_of(std::string_view line) {
 std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
     std::optional<std::string> local = local_node_name();
     if (!local) return std::nullopt;
-    std::string monitor = rooted(paths::kAfgstat);
     std::string line;
     if (node == *local) {
         // The node itself: the local monitor, without asking its state.
-        if (::access(monitor.c_str(), X_OK) != 0) return std::nullopt;
-        line = shell_quote(monitor) + " -l";
+        if (::access(rooted(paths::kAfgstat).c_str(), X_OK) != 0) return std::nullopt;
+        line = cmdline::afg_groups_line();
     } else {
         // Another node: through rsh on its HA host address when it is a
         // member, else under its own name.
@@ -200,7 +197,7 @@ std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
             if (!address) return std::nullopt;
             host = *address;
         }
-        line = remote_line(paths::kRsh, host, shell_quote(monitor) + " -l") + " 2>/dev/null";
+        line = cmdline::afg_groups_remote_line(host);
     }
     // A report of more groups than any node has (a flood of output) is
     // refused as a whole; the rest of it is read without being kept, so an

@@ -36,6 +36,12 @@ std::string adapter_ports_line() { return command() + " | cut -d';' -f1,4,5"; }
 
 namespace cmdline {
 
+std::string afg_groups_line() { return shell_quote(rooted(paths::kAfgstat)) + " -l"; }
+
+std::string afg_groups_remote_line(std::string_view host) {
+    return remote_line(paths::kRsh, host, afg_groups_line()) + " 2>/dev/null";
+}
+
 std::string group_report_line(std::string_view node, std::string_view group) {
     return shell_quote(rooted(paths::kAfgstat)) + " -sh " + shell_quote(node) + " -c " + shell_quote(group) +
            " 2>/dev/null";
@@ -52,8 +58,21 @@ std::string membview_remote_line(std::string_view hahost) {
     return remote_line(paths::kBinRsh, hahost, membview_line());
 }
 
+std::string framework_check_line() {
+    return shell_quote(rooted(paths::kWaitcap)) + " -q 3 " + membview_line() + " > /dev/null";
+}
+
 std::string pdb_check_line(std::string_view node, const char *check_command) {
     return remote_line(paths::kUsrBinRsh, node, shell_quote(rooted(check_command)) + " -e 2> /dev/null");
+}
+
+std::string instquery_line(std::string_view lh, std::string_view inst, std::string_view kind) {
+    return shell_quote(rooted(paths::kInstquery)) + " -h " + shell_quote(lh) + " -i " + shell_quote(inst) + " -s " +
+           shell_quote(kind);
+}
+
+std::string procwatch_line(std::string_view inst, std::string_view master) {
+    return shell_quote(rooted(paths::kProcwatch)) + " -q " + shell_quote(inst) + " -h " + shell_quote(master);
 }
 
 }  // namespace cmdline

@@ -26,8 +26,13 @@ std::string adapter_ports_line();
 
 }  // namespace sci
 
-// ---- The adapter monitor, the node status command, the database checks ---
+// ---- The adapter monitor, the node status command, the data services ---
 namespace cmdline {
+
+// The adapter monitor's list of a node's groups: on this node, and through
+// the remote shell on a host (standard error discarded).
+std::string afg_groups_line();
+std::string afg_groups_remote_line(std::string_view host);
 
 // The adapter monitor's report on one group of a node, standard error
 // discarded; it runs on this node.
@@ -42,9 +47,20 @@ std::string afgconfig_line(std::string_view hahost);
 std::string membview_line();
 std::string membview_remote_line(std::string_view hahost);
 
+// Whether the cluster framework answers: the node status command, ended by
+// waitcap after 3 seconds, its output discarded.
+std::string framework_check_line();
+
 // The parallel database check command (a fixed path) run on a node through
 // the remote shell.
 std::string pdb_check_line(std::string_view node, const char *check_command);
+
+// The state of a database instance of a logical host, as the instance query
+// command reports it for a database kind.
+std::string instquery_line(std::string_view lh, std::string_view inst, std::string_view kind);
+
+// The process monitor's check of an instance on the logical host's master.
+std::string procwatch_line(std::string_view inst, std::string_view master);
 
 }  // namespace cmdline
 
