@@ -61,6 +61,9 @@ public:
     // The first entry for the id (getRE over tSyslogRE), compared byte for
     // byte, so an id holding a NUL matches no entry.
     const SyslogRE *find(std::string_view id) const;
+    // The same over a table of the caller's choosing (getRE): the index
+    // serves only while the table is the map as the loader left it.
+    const SyslogRE *find(SyslogRE *const *table, std::string_view id) const;
 };
 
 // MapReading().find(id): the entry stays valid until the next load or

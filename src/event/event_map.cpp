@@ -1,0 +1,260 @@
+// The event map: the table tSyslogRE that SyslogManager.initSyslogRE fills
+// from the event map file and freeSyslogRE empties, and the index that finds
+// the entry of a message id in it.
+#include "event/syslog_decoder.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/message.hpp"
+#include "platform/regcmp.hpp"
+
+extern "C" {
+SyslogRE *tSyslogRE[ORVADM_SYSLOG_RE_SLOTS];
+int nSyslogRECount = 0;
+}
+
+namespace orv::event {
+
+namespace {
+
+constexpr const char *kIncorrectRe = "ORV:: SyslogDecoderImpl: incorrect RE: Type = %s, RE = %s\n";
+constexpr const char *kNoRe = "ORV:: SyslogDecoderImpl: no RE: Type = %s\n";
+constexpr const char *kMapFull = "ORV:: SyslogDecoderImpl: event map full, %d entries dropped\n";
+
+// A line of the map holds at most 1023 bytes, its line end included.
+constexpr std::size_t kMapLineMax = 1023;
+
+char *copy_string(std::string_view s) {
+    char *out = static_cast<char *>(std::malloc(s.size() + 1));
+    if (out == nullptr) throw std::bad_alloc();
+    std::memcpy(out, s.data(), s.size());
+    out[s.size()] = '\0';
+    return out;
+}
+
+void free_entry(SyslogRE *e) {
+    if (e == nullptr) return;
+    std::free(e->sType);
+    std::free(e->sRE);
+    std::free(e->pCompiledRE);
+    std::free(e);
+}
+
+struct EntryDeleter {
+    void operator()(SyslogRE *e) const { free_entry(e); }
+};
+using EntryPtr = std::unique_ptr<SyslogRE, EntryDeleter>;
+
+// Builds the entry of a line, or null (with the message) when its pattern
+// does not compile.
+EntryPtr make_entry(const std::string &type, std::string_view pattern) {
+    EntryPtr e(static_cast<SyslogRE *>(std::calloc(1, sizeof(SyslogRE))));
+    if (!e) throw std::bad_alloc();
+    e->sType = copy_string(type);
+    e->sRE = copy_string(pattern);
+    e->pCompiledRE = orv::re::compile(pattern);
+    if (e->pCompiledRE == nullptr) {
+        orv::message(kIncorrectRe, e->sType, e->sRE);
+        return nullptr;
+    }
+    return e;
+}
+
+// Reads a file in lines of at most kMapLineMax bytes, line end included,
+// as a 1024-byte line buffer holds them; the rest of a longer line is
+// skipped up to its line end instead of being read as a line of its own.
+class LineReader {
+public:
+    explicit LineReader(std::FILE *f) : f_(f) {}
+
+    // The next line without its line end; false at the end of the file or
+    // on a read error (see error()).
+    bool next(std::string &line) {
+        line.clear();
+        bool any = false;
+        int c;
+        while ((c = getc_unlocked(f_)) != EOF) {
+            any = true;
+            if (c == '\n') return true;
+            if (line.size() < kMapLineMax) line.push_back(static_cast<char>(c));
+        }
+        return any && !error();
+    }
+
+    bool error() const { return std::ferror(f_) != 0; }
+
+private:
+    std::FILE *f_;
+};
+
+struct FileCloser {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+MapLine split_map_line(std::string_view line) {
+    MapLine m;
+    std::size_t i = 0, n = line.size();
+    while (i < n) {
+        while (i < n && line[i] == '\t') ++i;
+        if (i == n) break;
+        std::size_t start = i;
+        while (i < n && line[i] != '\t') ++i;
+        ++m.fields;
+        std::string_view field = line.substr(start, i - start);
+        if (m.fields == 1) m.prefix = field;
+        if (m.fields == 2) m.number = field;
+        m.pattern = line.substr(start);
+    }
+    return m;
+}
+
+namespace {
+
+// Loading and releasing the map are exclusive; lookups and the decodes that
+// use the entry found share the lock (MapReading). A waiting writer goes
+// before new readers: with the default preference for readers, decodes on a
+// few threads that follow each other closely could hold a reload off
+// without end.
+class MapLock {
+public:
+    void lock() { pthread_rwlock_wrlock(&lock_); }
+    void unlock() { pthread_rwlock_unlock(&lock_); }
+    void lock_shared() { pthread_rwlock_rdlock(&lock_); }
+    void unlock_shared() { pthread_rwlock_unlock(&lock_); }
+
+private:
+    pthread_rwlock_t lock_ = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
+};
+constinit MapLock map_lock;
+
+// The slot of the first entry of each id in tSyslogRE, so a lookup in a map
+// of a thousand entries costs a comparison of the slots, not a thousand
+// string comparisons, while the earlier of two equal ids still wins. The table is exported and C code may
+// store into it, so the index is only a shortcut: it is built over the
+// slots as the loader left them (kept in `indexed`), used only while
+// tSyslogRE holds exactly those slots, and every hit is checked against the
+// table; otherwise the table is scanned as it stands.
+struct IdHash {
+    using is_transparent = void;  // look up by string_view without a copy
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+std::unordered_map<std::string, int, IdHash, std::equal_to<>> first_slot;
+std::vector<SyslogRE *> indexed;
+
+int slots_in_use() { return std::clamp(nSyslogRECount, 0, static_cast<int>(ORVADM_SYSLOG_RE_SLOTS)); }
+
+bool same_id(const SyslogRE *e, std::string_view id) { return e != nullptr && e->sType != nullptr && id == e->sType; }
+
+// Builds the index over the table as it stands (map_lock held exclusively).
+// Without memory for it, the index is left empty and lookups scan.
+void rebuild_index() noexcept {
+    int count = slots_in_use();
+    first_slot.clear();
+    indexed.clear();
+    try {
+        for (int i = 0; i < count; ++i)
+            if (tSyslogRE[i] != nullptr && tSyslogRE[i]->sType != nullptr) first_slot.try_emplace(tSyslogRE[i]->sType, i);
+        indexed.assign(tSyslogRE, tSyslogRE + count);
+    } catch (const std::bad_alloc &) {
+        first_slot.clear();
+        indexed.clear();
+    }
+}
+
+bool index_holds(SyslogRE *const *table) {
+    std::size_t count = static_cast<std::size_t>(slots_in_use());
+    return table == tSyslogRE && indexed.size() == count &&
+           (count == 0 || std::memcmp(indexed.data(), tSyslogRE, count * sizeof(SyslogRE *)) == 0);
+}
+
+// The first entry of the table for the id (map_lock held, shared or not).
+const SyslogRE *find_in(SyslogRE *const *table, std::string_view id) {
+    int count = slots_in_use();
+    if (index_holds(table)) {
+        auto it = first_slot.find(id);
+        if (it == first_slot.end()) return nullptr;
+        const SyslogRE *e = table[it->second];
+        if (same_id(e, id)) return e;
+        // An entry's id was changed in place: scan.
+    }
+    for (int i = 0; i < count; ++i)
+        if (same_id(table[i], id)) return table[i];
+    return nullptr;
+}
+
+}  // namespace
+
+
+int load_map(const std::string &path) {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "r"));
+    if (!f) return -1;
+    std::lock_guard<MapLock> lock(map_lock);
+
+    // Entries are collected first and put into the table once the whole file
+    // has been read, so a read error leaves the table as it was.
+    std::vector<EntryPtr> staged;  // null: a slot whose pattern did not compile
+    int free_slots = ORVADM_SYSLOG_RE_SLOTS - slots_in_use();
+    int dropped = 0;
+    LineReader reader(f.get());
+    std::string line;
+    while (reader.next(line)) {
+        if (!line.empty() && line[0] == '#') continue;
+        MapLine m = split_map_line(line);
+        if (m.fields < 2) continue;
+        std::string type;
+        type.reserve(m.prefix.size() + 1 + m.number.size());
+        type.append(m.prefix).append(".").append(m.number);
+        if (m.fields == 2) {
+            orv::message(kNoRe, type.c_str());
+            continue;
+        }
+        if (static_cast<int>(staged.size()) >= free_slots) {
+            ++dropped;
+            continue;
+        }
+        staged.push_back(make_entry(type, m.pattern));
+    }
+    if (reader.error()) return -1;
+
+    nSyslogRECount = slots_in_use();
+    for (EntryPtr &e : staged) tSyslogRE[nSyslogRECount++] = e.release();
+    rebuild_index();
+    if (dropped > 0) orv::message(kMapFull, dropped);
+    return 0;
+}
+
+void free_map() {
+    std::lock_guard<MapLock> lock(map_lock);
+    for (int i = 0; i < slots_in_use(); ++i) {
+        free_entry(tSyslogRE[i]);
+        tSyslogRE[i] = nullptr;
+    }
+    nSyslogRECount = 0;
+    first_slot.clear();
+    indexed.clear();
+}
+
+MapReading::MapReading() { map_lock.lock_shared(); }
+
+MapReading::~MapReading() { map_lock.unlock_shared(); }
+
+const SyslogRE *MapReading::find(std::string_view id) const { return find_in(tSyslogRE, id); }
+
+const SyslogRE *MapReading::find(SyslogRE *const *table, std::string_view id) const { return find_in(table, id); }
+
+const SyslogRE *find_entry(std::string_view id) { return MapReading().find(id); }
+
+}  // namespace orv::event
