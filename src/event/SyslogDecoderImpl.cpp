@@ -8,12 +8,12 @@
 
 #include <jni.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
 #include "event/event_jni.hpp"
+#include "kit/c_entry.hpp"
+#include "kit/c_memory.hpp"
 #include "native/jni_util.hpp"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
@@ -26,17 +26,9 @@ namespace {
 constexpr const char *kModule = "SyslogDecoderImpl";
 constexpr const char *kNoMethod = "ORV:: SyslogDecoderImpl: failed to get method id\n";
 
-char *c_copy(const std::optional<std::string> &s) {
-    if (!s) return nullptr;
-    char *out = static_cast<char *>(std::malloc(s->size() + 1));
-    if (out == nullptr) return nullptr;
-    std::memcpy(out, s->c_str(), s->size() + 1);
-    return out;
-}
-
 int port_result(const std::optional<std::string> &port, char **port_name) {
     if (port_name == nullptr) return port ? 1 : 0;
-    *port_name = c_copy(port);
+    *port_name = orv::c_copy(port);
     return *port_name != nullptr ? 1 : 0;
 }
 
@@ -105,32 +97,34 @@ jint decode_syslog(JNIEnv *env, jstring jtext, jobject event) {
 extern "C" {
 
 SyslogRE *getRE(SyslogRE *const *table, const char *type) {
-    if (table == nullptr || type == nullptr) return nullptr;
-    orv::event::MapReading reading;
-    return const_cast<SyslogRE *>(reading.find(table, type));
+    return orv::c_entry(nullptr, [&]() -> SyslogRE * {
+        if (table == nullptr || type == nullptr) return nullptr;
+        orv::event::MapReading reading;
+        return const_cast<SyslogRE *>(reading.find(table, type));
+    });
 }
 
-int getPortName1(const char *adapter, char **port_name) try {
-    if (port_name != nullptr) *port_name = nullptr;
-    if (adapter == nullptr) return 0;
-    return orv::event::port_result(orv::event::port_of_adapter(adapter), port_name);
-} catch (const std::exception &) {
-    return 0;
+int getPortName1(const char *adapter, char **port_name) {
+    return orv::c_entry(0, [&] {
+        if (port_name != nullptr) *port_name = nullptr;
+        if (adapter == nullptr) return 0;
+        return orv::event::port_result(orv::event::port_of_adapter(adapter), port_name);
+    });
 }
 
-int getPortName2(const char *switch_id, const char *node_id, char **port_name) try {
-    if (port_name != nullptr) *port_name = nullptr;
-    if (switch_id == nullptr || node_id == nullptr) return 0;
-    return orv::event::port_result(orv::event::port_of_node(switch_id, node_id), port_name);
-} catch (const std::exception &) {
-    return 0;
+int getPortName2(const char *switch_id, const char *node_id, char **port_name) {
+    return orv::c_entry(0, [&] {
+        if (port_name != nullptr) *port_name = nullptr;
+        if (switch_id == nullptr || node_id == nullptr) return 0;
+        return orv::event::port_result(orv::event::port_of_node(switch_id, node_id), port_name);
+    });
 }
 
-char *getNodeNameFromId(const char *node_id) try {
-    if (node_id == nullptr) return nullptr;
-    return orv::event::c_copy(orv::event::node_name(node_id));
-} catch (const std::exception &) {
-    return nullptr;
+char *getNodeNameFromId(const char *node_id) {
+    return orv::c_entry(nullptr, [&]() -> char * {
+        if (node_id == nullptr) return nullptr;
+        return orv::c_copy(orv::event::node_name(node_id));
+    });
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_event_SyslogManager_initSyslogRE(JNIEnv *, jobject) {
@@ -139,8 +133,10 @@ JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_event_SyslogManager_initS
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_event_SyslogManager_freeSyslogRE(JNIEnv *, jobject) {
-    orv::event::free_map();
-    return 0;
+    return orv::event::guarded(orv::event::kModule, [] {
+        orv::event::free_map();
+        return 0;
+    });
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_event_SyslogManager_decodeSyslog(JNIEnv *env, jobject,

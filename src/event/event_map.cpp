@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/c_memory.hpp"
 #include "platform/message.hpp"
 #include "platform/regcmp.hpp"
 
@@ -35,14 +36,6 @@ constexpr const char *kMapFull = "ORV:: SyslogDecoderImpl: event map full, %d en
 // A line of the map holds at most 1023 bytes, its line end included.
 constexpr std::size_t kMapLineMax = 1023;
 
-char *copy_string(std::string_view s) {
-    char *out = static_cast<char *>(std::malloc(s.size() + 1));
-    if (out == nullptr) throw std::bad_alloc();
-    std::memcpy(out, s.data(), s.size());
-    out[s.size()] = '\0';
-    return out;
-}
-
 void free_entry(SyslogRE *e) {
     if (e == nullptr) return;
     std::free(e->sType);
@@ -61,8 +54,9 @@ using EntryPtr = std::unique_ptr<SyslogRE, EntryDeleter>;
 EntryPtr make_entry(const std::string &type, std::string_view pattern) {
     EntryPtr e(static_cast<SyslogRE *>(std::calloc(1, sizeof(SyslogRE))));
     if (!e) throw std::bad_alloc();
-    e->sType = copy_string(type);
-    e->sRE = copy_string(pattern);
+    e->sType = orv::c_copy(type);
+    e->sRE = orv::c_copy(pattern);
+    if (e->sType == nullptr || e->sRE == nullptr) throw std::bad_alloc();
     e->pCompiledRE = orv::re::compile(pattern);
     if (e->pCompiledRE == nullptr) {
         orv::message(kIncorrectRe, e->sType, e->sRE);
