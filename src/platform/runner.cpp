@@ -2,6 +2,7 @@
 
 #include "platform/message.hpp"
 #include "platform/root.hpp"
+#include "util/line_splitter.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -416,45 +417,6 @@ int wait_for(const Child &child) {
     return as_shell_reports(child, status);
 }
 
-// Splits the byte stream into lines of at most max_line bytes.
-class LineSplitter {
-public:
-    LineSplitter(std::size_t max_line, const LineHandler &on_line)
-        : max_(max_line == 0 ? 1 : max_line), on_line_(on_line) {}
-
-    void feed(const char *data, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            char c = data[i];
-            if (dropping_) {
-                if (c == '\n') dropping_ = false;
-                continue;
-            }
-            line_.push_back(c);
-            if (c == '\n') {
-                flush();
-            } else if (line_.size() == max_) {
-                flush();
-                dropping_ = true;
-            }
-        }
-    }
-
-    void finish() {
-        if (!line_.empty()) flush();
-    }
-
-private:
-    void flush() {
-        on_line_(line_);
-        line_.clear();
-    }
-
-    std::size_t max_;
-    const LineHandler &on_line_;
-    std::string line_;
-    bool dropping_ = false;
-};
-
 }  // namespace
 
 CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Start how) {
@@ -472,14 +434,14 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     // output is still drained and the child reaped before the exception
     // goes on, so no process is left behind.
     std::exception_ptr failure;
-    LineSplitter splitter(max_line, on_line);
+    LineSplitter splitter(max_line, LongLine::cut);
     char buf[4096];
     for (;;) {
         ssize_t n = ::read(read_end.get(), buf, sizeof buf);
         if (n > 0) {
             if (failure) continue;
             try {
-                splitter.feed(buf, static_cast<std::size_t>(n));
+                splitter.feed(std::string_view(buf, static_cast<std::size_t>(n)), on_line);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -489,7 +451,7 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     }
     if (!failure) {
         try {
-            splitter.finish();
+            if (splitter.finish()) on_line(splitter.line());
         } catch (...) {
             failure = std::current_exception();
         }

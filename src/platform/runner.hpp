@@ -68,8 +68,8 @@ enum class Start { automatic, shell };
 // Runs the command line with its standard output on a pipe. Each output line
 // is handed to on_line with its newline (the last line may lack one). A line
 // longer than max_line bytes is handed on as its first max_line bytes, and
-// the rest of it up to its newline is dropped: the tail of a long line is
-// never taken for a line of its own. Standard input is /dev/null; standard
+// the rest of it up to its newline is dropped (LongLine::cut): the tail of a
+// long line is never taken for a line of its own. Standard input is /dev/null; standard
 // error is the host's. Reads to the end of the output and waits for the
 // shell before returning.
 CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line,
