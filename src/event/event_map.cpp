@@ -6,7 +6,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "kit/c_memory.hpp"
+#include "platform/line_reader.hpp"
 #include "platform/message.hpp"
 #include "platform/regcmp.hpp"
 
@@ -64,37 +64,6 @@ EntryPtr make_entry(const std::string &type, std::string_view pattern) {
     }
     return e;
 }
-
-// Reads a file in lines of at most kMapLineMax bytes, line end included,
-// as a 1024-byte line buffer holds them; the rest of a longer line is
-// skipped up to its line end instead of being read as a line of its own.
-class LineReader {
-public:
-    explicit LineReader(std::FILE *f) : f_(f) {}
-
-    // The next line without its line end; false at the end of the file or
-    // on a read error (see error()).
-    bool next(std::string &line) {
-        line.clear();
-        bool any = false;
-        int c;
-        while ((c = getc_unlocked(f_)) != EOF) {
-            any = true;
-            if (c == '\n') return true;
-            if (line.size() < kMapLineMax) line.push_back(static_cast<char>(c));
-        }
-        return any && !error();
-    }
-
-    bool error() const { return std::ferror(f_) != 0; }
-
-private:
-    std::FILE *f_;
-};
-
-struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -191,10 +160,10 @@ const SyslogRE *find_in(SyslogRE *const *table, std::string_view id) {
 
 }  // namespace
 
-
 int load_map(const std::string &path) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "r"));
-    if (!f) return -1;
+    // The rest of a longer line is dropped: its tail is never a line.
+    LineReader reader(path, kMapLineMax, LongLine::cut);
+    if (!reader.is_open()) return -1;
     std::lock_guard<MapLock> lock(map_lock);
 
     // Entries are collected first and put into the table once the whole file
@@ -202,9 +171,9 @@ int load_map(const std::string &path) {
     std::vector<EntryPtr> staged;  // null: a slot whose pattern did not compile
     int free_slots = ORVADM_SYSLOG_RE_SLOTS - slots_in_use();
     int dropped = 0;
-    LineReader reader(f.get());
     std::string line;
     while (reader.next(line)) {
+        if (!line.empty() && line.back() == '\n') line.pop_back();
         if (!line.empty() && line[0] == '#') continue;
         MapLine m = split_map_line(line);
         if (m.fields < 2) continue;

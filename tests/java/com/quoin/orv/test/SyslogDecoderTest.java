@@ -327,6 +327,34 @@ class SyslogDecoderTest {
     }
 
     @Test
+    void aLongMapLineMakesItsFirst1023BytesAnEntryAndItsTailNone() {
+        // The map line is cut after 1023 bytes: its pattern is the a's up to
+        // there, and the rest of the line, which looks like an entry, is
+        // dropped with it.
+        String head = "cut\t1\t";
+        String pattern = "a".repeat(1023 - head.length());
+        try {
+            cluster.write(MAP_PATH, head + pattern + "b".repeat(500) + "\tplanted\t1\t(.*)$0\nafter\t1\t(.*)$0\n");
+            assertEquals(0, manager.freeSyslogRE());
+            assertEquals(0, manager.initSyslogRE());
+            assertEquals(0, manager.decodeSyslog("ID[cut.1]: " + pattern, new SyslogEvent()));
+            String shorter = pattern.substring(1) + "b";
+            String out = TestEnv.captureStdout(
+                () -> assertEquals(-1, manager.decodeSyslog("ID[cut.1]: " + shorter, new SyslogEvent())));
+            assertEquals("ORV:: SyslogDecoderImpl: failed to parse message - RE = " + pattern + ", Text = " + shorter
+                         + "\n", out);
+            SyslogEvent planted = new SyslogEvent();
+            assertEquals(-1, manager.decodeSyslog("ID[planted.1]: r", planted));
+            assertEquals(List.of(), planted.calls());
+            SyslogEvent after = new SyslogEvent();
+            assertEquals(0, manager.decodeSyslog("ID[after.1]: r", after));
+            assertEquals("r", after.resourceName);
+        } finally {
+            cluster.write(MAP_PATH, map);
+        }
+    }
+
+    @Test
     void decodesDuringReloadsOfTheMapGiveWholeEventsOrNone() throws Exception {
         // Four threads decode while a fifth releases and loads a map of 200 entries, bounded by
         // count and time. Each decode gives its whole event or, while the map is released, -1 and
