@@ -16,6 +16,7 @@
 #include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
 #include "orvadm/ds.h"
+#include "platform/line_reader.hpp"
 #include "util/answers.hpp"
 
 namespace orv::ds {
@@ -187,9 +188,9 @@ State nfs_text_state(std::string_view text);
 // A text file of a data service, read line by line as a 256-byte buffer
 // holds them: a line of at most kTextMax characters is handed on with its
 // newline (the last one may lack it). A line that is longer is passed over
-// whole, so that no piece of it is read as a line of its own and no value is
-// cut short. Text from a NUL byte to the end of its line is not seen, as the
-// string functions on such a buffer would not see it.
+// whole (LongLine::skip), so that no piece of it is read as a line of its
+// own and no value is cut short. Text from a NUL byte to the end of its line
+// is not seen, as the string functions on such a buffer would not see it.
 class LineReader {
 public:
     static constexpr std::size_t kTextMax = 255;
@@ -198,20 +199,16 @@ public:
     explicit LineReader(std::string_view fixed_path);
     // Reads a stream the caller owns (kept open).
     explicit LineReader(std::FILE *stream);
-    LineReader(const LineReader &) = delete;
-    LineReader &operator=(const LineReader &) = delete;
-    ~LineReader();
 
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return in_.is_open(); }
     // The next line, or false at the end of the file or when reading failed.
     bool next(std::string &line);
     // Reading failed (a directory in the file's place, an I/O error): what
     // was read is not the file's content, and the caller fails.
-    bool failed() const { return file_ != nullptr && std::ferror(file_) != 0; }
+    bool failed() const { return in_.error(); }
 
 private:
-    std::FILE *file_;
-    bool owned_;
+    orv::LineReader in_;
 };
 
 }  // namespace orv::ds

@@ -131,36 +131,15 @@ void fill_prop(const orvadm_prop_t *tmpl, Part value, orvadm_prop_t *rec) {
 }
 
 LineReader::LineReader(std::string_view fixed_path)
-    : file_(std::fopen(orv::rooted(fixed_path).c_str(), "re")), owned_(true) {}
+    : in_(orv::rooted(fixed_path), kTextMax + 1, orv::LongLine::skip) {}
 
-LineReader::LineReader(std::FILE *stream) : file_(stream), owned_(false) {}
-
-LineReader::~LineReader() {
-    if (owned_ && file_ != nullptr) std::fclose(file_);
-}
+LineReader::LineReader(std::FILE *stream) : in_(stream, kTextMax + 1, orv::LongLine::skip) {}
 
 bool LineReader::next(std::string &line) {
-    if (file_ == nullptr) return false;
-    for (;;) {
-        line.clear();
-        std::size_t text = 0;  // characters before the newline
-        bool seen_nul = false, any = false, newline = false;
-        int c;
-        while ((c = std::getc(file_)) != EOF) {
-            any = true;
-            if (c == '\n') {
-                newline = true;
-                break;
-            }
-            ++text;
-            if (c == '\0') seen_nul = true;
-            if (!seen_nul && line.size() <= kTextMax) line.push_back(static_cast<char>(c));
-        }
-        if (!any) return false;
-        if (text > kTextMax) continue;  // too long: passed over whole
-        if (newline && !seen_nul) line.push_back('\n');
-        return true;
-    }
+    if (!in_.next(line)) return false;
+    std::size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.resize(nul);  // the newline goes with the rest
+    return true;
 }
 
 }  // namespace orv::ds

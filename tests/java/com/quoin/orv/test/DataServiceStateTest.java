@@ -77,6 +77,27 @@ class DataServiceStateTest {
     }
 
     @Test
+    void aHadsconfLineLongerThanItsBufferIsPassedOverWhole() {
+        String path = "/etc/opt/QTRXdssap/hadsconf";
+        String saved = sim.cluster.read(path);
+        // 255 characters before the newline are read; at 256 the line is
+        // passed over whole, so the name at its end is not read cut short
+        // and its block has no name.
+        String fits = " ".repeat(255 - " NAME = kept".length()) + " NAME = kept";
+        String longer = " ".repeat(256 - " NAME = ghost".length()) + " NAME = ghost";
+        try {
+            sim.cluster.write(path, "INSTANCE\n" + fits + "\n LOGICAL_HOST = lh1\nINSTANCE\n" + longer
+                            + "\n LOGICAL_HOST = lh2\n");
+            assertEquals(List.of("=1", "createChildResource(3|lh1.SAP.kept|kept)"), NetSim.children(DS, "SAP"));
+        } finally {
+            sim.cluster.write(path, saved);
+        }
+        assertEquals(List.of("=1", "createChildResource(3|lh1.SAP.sap1|sap1)",
+                             "createChildResource(3|lh2.SAP.sap2|sap2)"),
+                     NetSim.children(DS, "SAP"));
+    }
+
+    @Test
     void affiliatesAreTheLogicalHostsThatCarryIt() {
         assertEquals(List.of("=1", "addAffiliate(6|lh1)", "addAffiliate(6|lh2)"),
                      NetSim.ask(DS, "ORACLE", ORVResource::queryAffiliates));
