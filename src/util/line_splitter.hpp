@@ -61,11 +61,38 @@ public:
         return ready_ = true;
     }
 
-    // Feeds a piece of the stream, handing each line it completes to on_line.
+    // Feeds a piece of the stream, handing each line it completes to on_line
+    // (as put() byte by byte would, a run up to a newline at a time).
     template <typename OnLine>
     void feed(std::string_view bytes, OnLine &&on_line) {
-        for (char c : bytes)
-            if (put(c)) on_line(std::string_view(line_));
+        while (!bytes.empty()) {
+            if (ready_) {
+                line_.clear();
+                ready_ = false;
+            }
+            std::size_t nl = bytes.find('\n');
+            bool ends = nl != std::string_view::npos;
+            std::size_t text = ends ? nl : bytes.size();
+            if (passing_) {
+                passing_ = !ends;
+            } else if (line_.size() + text >= max_) {
+                passing_ = !ends;
+                if (policy_ == LongLine::cut) {
+                    line_.append(bytes.substr(0, max_ - line_.size()));
+                    ready_ = true;
+                    on_line(std::string_view(line_));
+                } else {
+                    line_.clear();
+                }
+            } else {
+                line_.append(bytes.substr(0, ends ? nl + 1 : text));
+                if (ends) {
+                    ready_ = true;
+                    on_line(std::string_view(line_));
+                }
+            }
+            bytes.remove_prefix(ends ? nl + 1 : text);
+        }
     }
 
     const std::string &line() const { return line_; }
