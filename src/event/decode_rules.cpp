@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "orvadm/dstype.h"
 #include "platform/message.hpp"
 #include "platform/regcmp.hpp"
+#include "util/dstype.hpp"
 #include "util/numbers.hpp"
 
 namespace orv::event {
@@ -56,9 +56,12 @@ Rule rule_of(std::string_view id) {
     return Rule::none;
 }
 
-// get_ds_type over a text that may hold NUL bytes: only the text before the
-// first NUL is looked at, as the C string would be.
-const char *ds_type_of(const std::string &text) { return get_ds_type(text.c_str()); }
+// The data-service type named in a text that may hold NUL bytes: only the
+// text before the first NUL is looked at, as get_ds_type would see it.
+const char *ds_type_of(const std::string &text) {
+    std::optional<std::string_view> type = orv::ds::type_of(std::string_view(text.c_str()));
+    return type ? type->data() : nullptr;
+}
 
 }  // namespace
 
