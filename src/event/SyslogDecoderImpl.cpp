@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "event/event_jni.hpp"
+#include "jni/event_jni.hpp"
+#include "jni/jni_util.hpp"
 #include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
-#include "native/jni_util.hpp"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
 #include "util/paths.hpp"

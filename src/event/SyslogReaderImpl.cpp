@@ -25,8 +25,8 @@
 #include <new>
 #include <string>
 
-#include "event/event_jni.hpp"
-#include "native/jni_util.hpp"
+#include "jni/event_jni.hpp"
+#include "jni/jni_util.hpp"
 #include "orvadm/events.h"
 #include "platform/journal.hpp"
 #include "platform/log_device.hpp"

@@ -11,8 +11,8 @@
 
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"
+#include "util/command_lines.hpp"
 #include "util/paths.hpp"
-#include "util/sci_status.hpp"
 
 namespace orv::event {
 
