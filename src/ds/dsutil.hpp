@@ -21,10 +21,6 @@
 
 namespace orv::ds {
 
-// The kit's owners, by the names other modules still use here.
-using orv::CStr;
-using orv::OwnedRsrcs;
-
 // The three parts of an instance's full name.
 struct NameParts {
     std::string lh, ds, inst;
