@@ -4,48 +4,20 @@
 // them.
 #include <unistd.h>
 
-#include <cstdio>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "kit/c_entry.hpp"
 #include "kit/provider.hpp"
 #include "native/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
+#include "platform/line_reader.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
 #include "util/paths.hpp"
 
 namespace {
-
-struct FileClose {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
-
-// Calls fn with each line of the file as a 1024-byte buffer holds it: at
-// most 1023 bytes with the line end; the rest of a longer line is dropped,
-// never taken for a line of its own. False when the file cannot be opened.
-template <typename Fn>
-bool each_line(const std::string &path, Fn &&fn) {
-    std::unique_ptr<std::FILE, FileClose> f(std::fopen(path.c_str(), "r"));
-    if (!f) return false;
-    std::string line;
-    bool dropping = false;
-    for (int c; (c = std::getc(f.get())) != EOF;) {
-        if (!dropping) line.push_back(static_cast<char>(c));
-        if (c == '\n') {
-            if (!dropping) fn(std::string_view(line));
-            line.clear();
-            dropping = false;
-        } else if (!dropping && line.size() == orv::kDefaultLineMax) {
-            fn(std::string_view(line));
-            line.clear();
-            dropping = true;
-        }
-    }
-    if (!line.empty()) fn(std::string_view(line));
-    return true;
-}
 
 bool valid(const char *name) { return name != nullptr && orv::net::valid_switch_name(name); }
 
@@ -83,12 +55,16 @@ int orvadm_get_transport_children(int, const char *name, orvadm_rsrc_t ***childr
         *children = nullptr;
         std::string path = orv::rooted(orv::paths::kVlkConfig);
         if (::access(path.c_str(), R_OK) != 0) return 1;
+        // Each line as a 1024-byte buffer holds it: at most 1023 bytes with
+        // the line end; the rest of a longer line is dropped, never taken for
+        // a line of its own.
+        orv::LineReader in(path, orv::kDefaultLineMax, orv::LongLine::cut);
+        if (!in.is_open()) return 1;
         std::vector<int> ports;
-        if (!each_line(path, [&](std::string_view line) {
-                std::optional<int> port = orv::net::vlk_config_port(line, name);
-                if (port && ports.size() < orv::net::kMaxSwitchPorts) ports.push_back(*port);
-            }))
-            return 1;
+        for (std::string line; in.next(line);) {
+            std::optional<int> port = orv::net::vlk_config_port(line, name);
+            if (port && ports.size() < orv::net::kMaxSwitchPorts) ports.push_back(*port);
+        }
         orv::RsrcList list;
         for (int port : ports) {
             std::string label = std::to_string(port);
