@@ -5,8 +5,11 @@
 // never unwind through a C or JVM frame, so c_entry turns it into the
 // function's failure value.
 //
-//   int orvadm_get_cnode_state(int, const char *name, orvadm_state_t **state) {
-//       return orv::c_entry(0, [&] { return orv::cnode::state_answer(name, state); });
+//   int orvadm_get_transport_state(int, const char *name, orvadm_state_t **state) {
+//       return orv::c_entry(0, [&] {
+//           if (!valid(name)) return 0;
+//           return orv::make_state(state, ORVADM_STATE_UP, "up");
+//       });
 //   }
 #pragma once
 
