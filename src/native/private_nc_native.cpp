@@ -108,11 +108,9 @@ int SplitResourceName(const char *name, char *node, char *interface_name_out) {
 
 int GetInterconnectID(cdb_handle_t *handle, const char *node, const char *interface_name_in) {
     if (handle == nullptr || node == nullptr || interface_name_in == nullptr) return -1;
-    try {
+    return orv::c_entry(-1, [&] {
         return interconnect_id(handle, orv::config::node_id(handle, node).value_or(-1), interface_name_in);
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 int GetInterconnectStatus(const char *node, int interconnect, char *status) {

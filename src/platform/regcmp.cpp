@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/c_entry.hpp"
 #include "platform/regcmp_program.hpp"
 
 namespace orv::re {
@@ -601,21 +602,15 @@ char *build(std::string_view pattern) {
 }  // namespace
 
 char *compile(std::string_view pattern) {
-    try {
-        return build(pattern);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    return c_entry(nullptr, [&] { return build(pattern); });
 }
 
 char *compile(std::initializer_list<std::string_view> parts) {
-    try {
+    return c_entry(nullptr, [&] {
         std::string joined;
         for (std::string_view part : parts) joined.append(part);
         return build(joined);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    });
 }
 
 }  // namespace orv::re
@@ -624,14 +619,13 @@ char *orv_regcmp(const char *first, ...) {
     if (first == nullptr) return nullptr;
     va_list ap;
     va_start(ap, first);
-    bool ok = true;
+    // Every part is read before va_end, whatever happens while joining them.
     std::string joined;
-    try {
+    const bool ok = orv::c_entry(false, [&] {
         joined = first;
         while (const char *part = va_arg(ap, const char *)) joined.append(part);
-    } catch (const std::bad_alloc &) {
-        ok = false;
-    }
+        return true;
+    });
     va_end(ap);
     return ok ? orv::re::compile(std::string_view(joined)) : nullptr;
 }
