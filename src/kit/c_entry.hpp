@@ -13,21 +13,13 @@
 //   }
 #pragma once
 
+#include <utility>
+
 namespace orv {
 
-// Runs body; an exception becomes fail_value (converted to the body's result
-// type, so 0, -1 and nullptr all serve).
-template <typename Fail, typename Body>
-auto c_entry(Fail fail_value, Body &&body) noexcept -> decltype(body()) {
-    using Result = decltype(body());
-    try {
-        return body();
-    } catch (...) {
-        return static_cast<Result>(fail_value);
-    }
-}
-
-// As above; on_failure runs first (a JNI method says that it failed).
+// Runs body; an exception runs on_failure (a JNI method says that it failed)
+// and becomes fail_value, converted to the body's result type, so 0, -1 and
+// nullptr all serve.
 template <typename Fail, typename Body, typename OnFailure>
 auto c_entry(Fail fail_value, Body &&body, OnFailure &&on_failure) noexcept -> decltype(body()) {
     using Result = decltype(body());
@@ -37,6 +29,12 @@ auto c_entry(Fail fail_value, Body &&body, OnFailure &&on_failure) noexcept -> d
         on_failure();
         return static_cast<Result>(fail_value);
     }
+}
+
+// As above, with nothing to say on failure.
+template <typename Fail, typename Body>
+auto c_entry(Fail fail_value, Body &&body) noexcept -> decltype(body()) {
+    return c_entry(fail_value, std::forward<Body>(body), [] {});
 }
 
 }  // namespace orv
