@@ -51,11 +51,9 @@ std::optional<int> cmm_nodes(const Cdb &cdb) {
     return atoi_clamped(*value);
 }
 
-std::vector<NodeHost> configured_hosts(const Cdb &cdb, int count) { return node_hostnames(cdb.get(), count); }
-
 int per_node_children(const Cdb &cdb, int count, int type, std::string_view part, orvadm_rsrc_t ***children) {
     RsrcList list;
-    for (const NodeHost &host : configured_hosts(cdb, count)) {
+    for (const NodeHost &host : node_hostnames(cdb.get(), count)) {
         if (!list.add(type, dotted_name(host.name, part), per_node_label(part, host.name))) return 0;
     }
     return list.hand_over(children, true);

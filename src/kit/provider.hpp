@@ -48,11 +48,6 @@ int per_node_child(int child_type, int wanted, const char *child_name, char **la
 // when the key is missing.
 std::optional<int> cmm_nodes(const Cdb &cdb);
 
-// The host names "cluster.node.<n>.hostname" for n from 0 up to count - 1,
-// in node-number order; a number without the key is passed over. One pass
-// over the file, whatever the count.
-std::vector<NodeHost> configured_hosts(const Cdb &cdb, int count);
-
 // The children of a cluster-wide resource that has one on each configured
 // node: type, name "<host>.<part>", label "<part> on <host>", in node-number
 // order. 0 when memory runs out.

@@ -39,7 +39,7 @@ bool port_status(PortId port, bool &up) {
     int count = orv::provider::cmm_nodes(cdb).value_or(0);
     bool found = false;
     orv::cnode::NodeStates states;
-    for (const auto &host : orv::provider::configured_hosts(cdb, count)) {
+    for (const auto &host : orv::node_hostnames(cdb.get(), count)) {
         if (found) break;
         std::string line;
         if (host.name == *local) {
