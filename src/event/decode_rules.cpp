@@ -135,10 +135,13 @@ std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry, co
         }
     }
 
+    // A data-service type in the id prefix: the event is of that type, and
+    // a resource name is composed only of a non-empty $0 (of an empty one
+    // it would end in the dot and name nothing).
     std::string prefix(parts.prefix);
     if (const char *t = ds_type_of(prefix)) {
         ds_type = t;
-        name = bounded(master + "." + t + "." + name);
+        if (!name.empty()) name = bounded(master + "." + t + "." + name);
     }
 
     std::string misc = ev.values[2];
