@@ -94,8 +94,13 @@ void BM_decode(benchmark::State &state) {
     }
     for (auto _ : state) {
         auto parts = orv::event::split_message(kMessage);
-        const SyslogRE *entry = parts ? orv::event::find_entry(parts->id) : nullptr;
-        auto event = entry ? orv::event::decode(*parts, *entry) : std::nullopt;
+        std::optional<orv::event::Event> event;
+        if (parts) {
+            orv::event::MapReading map;
+            orv::event::IdTraits traits;
+            const SyslogRE *entry = map.find(parts->id, traits);
+            if (entry != nullptr) event = orv::event::decode(*parts, *entry, traits);
+        }
         if (!event || event->resource_name != "lh-db") {
             state.SkipWithError("message not decoded");
             break;
@@ -116,8 +121,9 @@ void BM_decode_threads(benchmark::State &state) {
         std::optional<orv::event::Event> event;
         {
             orv::event::MapReading map;
-            const SyslogRE *entry = parts ? map.find(parts->id) : nullptr;
-            if (entry != nullptr) event = orv::event::decode(*parts, *entry);
+            orv::event::IdTraits traits;
+            const SyslogRE *entry = parts ? map.find(parts->id, traits) : nullptr;
+            if (entry != nullptr) event = orv::event::decode(*parts, *entry, traits);
         }
         if (!event || event->resource_name != "lh-db") {
             state.SkipWithError("message not decoded");

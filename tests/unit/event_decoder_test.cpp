@@ -423,6 +423,29 @@ TEST(EventJavaText, BytesAndJavaStringsBothWays) {
         std::basic_string<jchar> java(units.begin(), units.end());
         EXPECT_EQ(orv::jni::from_java_units(java.data(), java.size()), c.bytes) << c.java;
     }
+    // A unit that is not plain ASCII at any place of a longer text, where
+    // the ASCII run is read several units at a time: the run before it and
+    // the text after it are kept.
+    const struct {
+        jchar unit;
+        std::string bytes;
+    } odd[] = {{0, std::string(1, '\0')}, {0x7F, "\x7f"}, {0x80, "\xc2\x80"}, {0x100, "\xc4\x80"},
+               {0x7F00, "\xe7\xbc\x80"}, {0xDCFF, "\xff"}, {0xFF01, "\xef\xbc\x81"}};
+    for (const auto &o : odd) {
+        for (std::size_t at = 0; at < 13; ++at) {
+            std::basic_string<jchar> units;
+            std::string want;
+            for (std::size_t k = 0; k < 13; ++k) {
+                units.push_back(k == at ? o.unit : static_cast<jchar>('a' + k));
+                want += k == at ? o.bytes : std::string(1, static_cast<char>('a' + k));
+            }
+            EXPECT_EQ(orv::jni::from_java_units(units.data(), units.size()), want) << o.unit << " at " << at;
+            if (o.unit == 0)  // for C strings, U+0000 in its two-byte form
+                EXPECT_EQ(orv::jni::from_java_units(units.data(), units.size(), true),
+                          want.replace(at, 1, "\xc0\x80"))
+                    << at;
+        }
+    }
     // Units that no bytes make: their UTF-8 form. For C strings, U+0000
     // keeps its two-byte form: such a name names nothing.
     const jchar lone[] = {0xD83D, 'x', 0xDC00, 0, 0xDCFF};
