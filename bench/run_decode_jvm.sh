@@ -13,7 +13,7 @@
 #     -Xcheck:jni (JIT warmed up first, median of its rounds);
 #  4. checks that every run decoded the same events (count and hash of the
 #     decoded fields) and prints events per second of both, the ratio and
-#     the JNI overhead per event (means over the rounds).
+#     the JNI overhead per event (medians over the rounds).
 # The library's messages about the messages that do not decode go to
 # standard output of the runs and are discarded (they are part of the
 # measured work on both sides).
@@ -124,7 +124,7 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 echo
-echo "== decodeSyslog in the JVM against the bare decoder, $rounds rounds (means)"
+echo "== decodeSyslog in the JVM against the bare decoder, $rounds rounds (medians)"
 printf '%s\n' "${results[@]}" | python3 -c '
 import sys
 runs = {}
@@ -132,9 +132,9 @@ for line in sys.stdin:
     f = line.split()
     runs.setdefault(f[0], {"BARE": [], "JVM": []})[f[1]].append(
         dict((k, float(v)) for k, v in (x.split("=") for x in f[2:])))
-def mean(name, which):
-    r = runs[name][which]
-    return sum(x["ns_per_event"] for x in r) / len(r)
+def mean(name, which):  # the median of the rounds: one disturbed round does not move it
+    r = sorted(x["ns_per_event"] for x in runs[name][which])
+    return r[len(r) // 2] if len(r) % 2 else (r[len(r) // 2 - 1] + r[len(r) // 2]) / 2
 for name in runs:
     bare, jvm = mean(name, "BARE"), mean(name, "JVM")
     if name != "this":
