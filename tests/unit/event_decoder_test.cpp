@@ -440,10 +440,11 @@ TEST(EventJavaText, BytesAndJavaStringsBothWays) {
                 want += k == at ? o.bytes : std::string(1, static_cast<char>('a' + k));
             }
             EXPECT_EQ(orv::jni::from_java_units(units.data(), units.size()), want) << o.unit << " at " << at;
-            if (o.unit == 0)  // for C strings, U+0000 in its two-byte form
+            if (o.unit == 0) {  // for C strings, U+0000 in its two-byte form
                 EXPECT_EQ(orv::jni::from_java_units(units.data(), units.size(), true),
                           want.replace(at, 1, "\xc0\x80"))
                     << at;
+            }
         }
     }
     // Units that no bytes make: their UTF-8 form. For C strings, U+0000
