@@ -103,11 +103,15 @@ std::vector<std::string> &messages() {
     return m;
 }
 
-// What decodeSyslog does between the Java strings.
+// What decodeSyslog does between the Java strings: the entry and the traits
+// of its id found under a reading of the map, and decoded there.
 std::optional<orv::event::Event> decode(const std::string &text) {
     auto parts = orv::event::split_message(text);
-    const SyslogRE *entry = parts ? orv::event::find_entry(parts->id) : nullptr;
-    return entry ? orv::event::decode(*parts, *entry) : std::nullopt;
+    if (!parts) return std::nullopt;
+    orv::event::MapReading map;
+    orv::event::IdTraits traits;
+    const SyslogRE *entry = map.find(parts->id, traits);
+    return entry ? orv::event::decode(*parts, *entry, traits) : std::nullopt;
 }
 
 void BM_decode_mix(benchmark::State &state) {

@@ -1,6 +1,7 @@
 // Event map lookup and decode time against the size of the event map: maps
 // of 10 and 1,000 entries whose last entry is the message's, loaded as
-// initSyslogRE loads them. The figures that matter are the ratios of the
+// initSyslogRE loads them (and, for BM_find_first, whose first entry is the
+// message's; BM_find_missing looks up an id the map does not hold). The figures that matter are the ratios of the
 // 1,000-entry runs to the 10-entry runs, printed after the runs: a lookup
 // whose cost does not depend on the map's size has ratios near 1. Before
 // the runs, a map holding the message's id twice proves that the first of
@@ -44,17 +45,19 @@ struct Maps {
     // with the message's id, as a real map's do), then the message's entry;
     // with `twice`, the message's id also sits in the middle with its own
     // pattern, which is the one that must be found.
-    std::string make(int entries, bool twice, const std::string &first_pattern) {
-        std::string path = dir + "/map" + std::to_string(entries) + (twice ? "-twice" : "");
+    // With `first`, the message's entry is the first line instead of the last.
+    std::string make(int entries, bool twice, const std::string &first_pattern, bool first = false) {
+        std::string path = dir + "/map" + std::to_string(entries) + (twice ? "-twice" : "") + (first ? "-first" : "");
         std::ofstream out(path);
         out << "# event map written by bench_event_lookup\n";
+        if (first) out << kPrefix << "\t" << kNumber << "\t" << kPattern << "\n";
         for (int i = 0; i < entries - 1; ++i) {
             if (twice && i == (entries - 1) / 2)
                 out << kPrefix << "\t" << kNumber << "\t" << first_pattern << "\n";
             else
                 out << kPrefix << "\t" << 1000 + i << "\tresource ([a-z]+)$0 event " << i << " ([a-z]+)$2\n";
         }
-        out << kPrefix << "\t" << kNumber << "\t" << kPattern << "\n";
+        if (!first) out << kPrefix << "\t" << kNumber << "\t" << kPattern << "\n";
         return path;
     }
 };
@@ -74,15 +77,27 @@ const std::string &message_id() {
     return id;
 }
 
-void BM_find_entry(benchmark::State &state) {
+// Looks the id up in the map of state.range(0) entries (the message's entry
+// first or last) for the whole run; the map must hold it or lack it as said.
+void lookups(benchmark::State &state, bool entry_first, const std::string &id, bool held) {
     int entries = static_cast<int>(state.range(0));
-    if (!load(maps().make(entries, false, "")) || orv::event::find_entry(message_id()) == nullptr) {
+    if (!load(maps().make(entries, false, "", entry_first)) || (orv::event::find_entry(id) != nullptr) != held) {
         state.SkipWithError("map not loaded");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(orv::event::find_entry(message_id()));
+    for (auto _ : state) benchmark::DoNotOptimize(orv::event::find_entry(id));
     orv::event::free_map();
 }
+
+void BM_find_entry(benchmark::State &state) { lookups(state, false, message_id(), true); }
+
+// The lookup of an id in the first slot: a hit compares the table's slots
+// up to its own with the index's, so this one compares one slot whatever
+// the size of the map.
+void BM_find_first(benchmark::State &state) { lookups(state, true, message_id(), true); }
+
+// The lookup of an id the map does not hold: a miss compares every slot.
+void BM_find_missing(benchmark::State &state) { lookups(state, false, std::string(kPrefix) + ".9998", false); }
 
 // What decodeSyslog does between the Java strings: split the message, find
 // its entry, match and apply the rules.
@@ -94,8 +109,13 @@ void BM_decode(benchmark::State &state) {
     }
     for (auto _ : state) {
         auto parts = orv::event::split_message(kMessage);
-        const SyslogRE *entry = parts ? orv::event::find_entry(parts->id) : nullptr;
-        auto event = entry ? orv::event::decode(*parts, *entry) : std::nullopt;
+        std::optional<orv::event::Event> event;
+        if (parts) {
+            orv::event::MapReading map;
+            orv::event::IdTraits traits;
+            const SyslogRE *entry = map.find(parts->id, traits);
+            if (entry != nullptr) event = orv::event::decode(*parts, *entry, traits);
+        }
         if (!event || event->resource_name != "lh-db") {
             state.SkipWithError("message not decoded");
             break;
@@ -116,8 +136,9 @@ void BM_decode_threads(benchmark::State &state) {
         std::optional<orv::event::Event> event;
         {
             orv::event::MapReading map;
-            const SyslogRE *entry = parts ? map.find(parts->id) : nullptr;
-            if (entry != nullptr) event = orv::event::decode(*parts, *entry);
+            orv::event::IdTraits traits;
+            const SyslogRE *entry = parts ? map.find(parts->id, traits) : nullptr;
+            if (entry != nullptr) event = orv::event::decode(*parts, *entry, traits);
         }
         if (!event || event->resource_name != "lh-db") {
             state.SkipWithError("message not decoded");
@@ -131,6 +152,8 @@ void BM_decode_threads(benchmark::State &state) {
 constexpr int kThreads = 4;
 
 BENCHMARK(BM_find_entry)->Arg(10)->Arg(1000);
+BENCHMARK(BM_find_first)->Arg(10)->Arg(1000);
+BENCHMARK(BM_find_missing)->Arg(10)->Arg(1000);
 BENCHMARK(BM_decode)->Arg(10)->Arg(1000);
 BENCHMARK(BM_decode_threads)->Threads(1)->Threads(kThreads)->UseRealTime();
 
@@ -158,7 +181,7 @@ int main(int argc, char **argv) {
     if (!first_entry_wins()) return 1;
     orv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *name : {"BM_find_entry", "BM_decode"}) {
+    for (const char *name : {"BM_find_entry", "BM_find_first", "BM_find_missing", "BM_decode"}) {
         double r = reporter.ratio(std::string(name) + "/1000", std::string(name) + "/10");
         if (r >= 0) std::printf("ratio %s, 1,000 entries / 10 entries: %.2f\n", name, r);
     }

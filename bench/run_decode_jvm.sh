@@ -13,10 +13,17 @@
 #     -Xcheck:jni (JIT warmed up first, median of its rounds);
 #  4. checks that every run decoded the same events (count and hash of the
 #     decoded fields) and prints events per second of both, the ratio and
-#     the JNI overhead per event (means over the rounds).
+#     the JNI overhead per event (medians over the rounds).
 # The library's messages about the messages that do not decode go to
 # standard output of the runs and are discarded (they are part of the
 # measured work on both sides).
+#
+# With REFERENCE_BUILD_DIRS (builds of other versions, each with its
+# liborvadm.so.1 and bench/bench_decode_mix already built, separated by
+# spaces), each round also runs the bare decoder and decodeSyslog of every
+# reference, in turn with this build's, on the same fixture (each must
+# decode the same events), and the summary gives each version's figures and
+# their ratios to this build's.
 #
 # Environment: ORVADM_BUILD_DIR (default ./build), ROUNDS (default 2),
 # BARE_REPS (repetitions per bare run, default 5), WARMUP (seconds of JIT
@@ -57,13 +64,21 @@ cp "$work/fixture/eventmap.dat" "$map_dir/eventmap.dat"
 export ORVADM_ROOT=$work/root
 export PATH=$work/root/sim/bin:$PATH
 
-# jvm "JVM OPTIONS" DecodeBench ARGUMENTS...
+references=()
+for ref in ${REFERENCE_BUILD_DIRS:-}; do
+  ref=$(cd "$ref" && pwd)
+  [ -x "$ref/bench/bench_decode_mix" ] && [ -f "$ref/liborvadm.so.1" ] ||
+    { echo "run_decode_jvm: $ref has no bench/bench_decode_mix or liborvadm.so.1" >&2; exit 1; }
+  references+=("$ref")
+done
+
+# jvm "JVM OPTIONS" DecodeBench ARGUMENTS... (the library of $lib_dir, default this build)
 jvm() {
   local options=$1
   shift
   # shellcheck disable=SC2086
   java $options -Xmx256m -cp "$out/classes:$build/java/classes" \
-    -Dorvadm.library="$build/liborvadm.so.1" \
+    -Dorvadm.library="${lib_dir:-$build}/liborvadm.so.1" \
     com.quoin.orv.bench.DecodeBench --messages "$work/fixture/messages.txt" "$@"
 }
 
@@ -86,38 +101,52 @@ fixture=$(grep '^FIXTURE' "$work/check.txt")
 
 results=()
 for ((round = 1; round <= rounds; round++)); do
-  echo
-  echo "== round $round of $rounds: bare decoder ($bare_reps repetitions, median)"
-  "$build/bench/bench_decode_mix" --fixture "$work/fixture" --benchmark_repetitions="$bare_reps" \
-    --benchmark_min_time=0.5 --benchmark_report_aggregates_only=true --benchmark_color=false \
-    >/dev/null 2>"$work/bare.txt" || { cat "$work/bare.txt" >&2; fail "the bare run failed"; }
-  grep -E '^(FIXTURE|BM_|BARE)' "$work/bare.txt"
-  [ "$(grep '^FIXTURE' "$work/bare.txt")" = "$fixture" ] || fail "the bare decoder decoded other events than decodeSyslog"
-  results+=("$(grep '^BARE' "$work/bare.txt")")
-
-  echo "== round $round of $rounds: decodeSyslog in the JVM (${warmup} s warm-up, $jvm_rounds rounds of ${jvm_round} s, median)"
-  jvm "" --warmup "$warmup" --rounds "$jvm_rounds" --round "$jvm_round" >/dev/null 2>"$work/jvm.txt" ||
-    { cat "$work/jvm.txt" >&2; fail "the JVM run failed"; }
-  cat "$work/jvm.txt"
-  [ "$(grep '^FIXTURE' "$work/jvm.txt")" = "$fixture" ] || fail "a JVM run decoded other events than the first"
-  results+=("$(grep '^JVM' "$work/jvm.txt")")
+  for which in "$build" "${references[@]}"; do
+    [ "$which" = "$build" ] && name=this || name=$which
+    echo
+    echo "== round $round of $rounds, $name: bare decoder ($bare_reps repetitions, median)"
+    "$which/bench/bench_decode_mix" --fixture "$work/fixture" --benchmark_repetitions="$bare_reps" \
+      --benchmark_min_time=0.5 --benchmark_report_aggregates_only=true --benchmark_color=false \
+      >/dev/null 2>"$work/bare.txt" || { cat "$work/bare.txt" >&2; fail "the bare run failed"; }
+    grep -E '^(FIXTURE|BM_|BARE)' "$work/bare.txt"
+    [ "$(grep '^FIXTURE' "$work/bare.txt")" = "$fixture" ] || fail "the bare decoder decoded other events than decodeSyslog"
+    results+=("$name $(grep '^BARE' "$work/bare.txt")")
+  done
+  for which in "$build" "${references[@]}"; do
+    [ "$which" = "$build" ] && name=this || name=$which
+    echo "== round $round of $rounds, $name: decodeSyslog in the JVM (${warmup} s warm-up, $jvm_rounds rounds of ${jvm_round} s, median)"
+    lib_dir=$which jvm "" --warmup "$warmup" --rounds "$jvm_rounds" --round "$jvm_round" >/dev/null 2>"$work/jvm.txt" ||
+      { cat "$work/jvm.txt" >&2; fail "the JVM run failed"; }
+    cat "$work/jvm.txt"
+    [ "$(grep '^FIXTURE' "$work/jvm.txt")" = "$fixture" ] || fail "a JVM run decoded other events than the first"
+    results+=("$name $(grep '^JVM' "$work/jvm.txt")")
+  done
 done
 
 echo
-echo "== decodeSyslog in the JVM against the bare decoder, $rounds rounds (means)"
+echo "== decodeSyslog in the JVM against the bare decoder, $rounds rounds (medians)"
 printf '%s\n' "${results[@]}" | python3 -c '
 import sys
-runs = {"BARE": [], "JVM": []}
+runs = {}
 for line in sys.stdin:
     f = line.split()
-    runs[f[0]].append(dict((k, float(v)) for k, v in (x.split("=") for x in f[1:])))
-def mean(which):
-    return sum(r["ns_per_event"] for r in runs[which]) / len(runs[which])
-bare, jvm = mean("BARE"), mean("JVM")
-print("%-34s %12.0f" % ("events/s, bare decoder", 1e9 / bare))
-print("%-34s %12.0f" % ("events/s, decodeSyslog in the JVM", 1e9 / jvm))
-print("%-34s %12.2f" % ("JVM / bare (events/s)", bare / jvm))
-print("%-34s %12.1f" % ("ns per event, bare", bare))
-print("%-34s %12.1f" % ("ns per event, JVM", jvm))
-print("%-34s %12.1f" % ("JNI overhead per event (ns)", jvm - bare))
+    runs.setdefault(f[0], {"BARE": [], "JVM": []})[f[1]].append(
+        dict((k, float(v)) for k, v in (x.split("=") for x in f[2:])))
+def mean(name, which):  # the median of the rounds: one disturbed round does not move it
+    r = sorted(x["ns_per_event"] for x in runs[name][which])
+    return r[len(r) // 2] if len(r) % 2 else (r[len(r) // 2 - 1] + r[len(r) // 2]) / 2
+for name in runs:
+    bare, jvm = mean(name, "BARE"), mean(name, "JVM")
+    if name != "this":
+        print()
+        print("reference " + name)
+    print("%-34s %12.0f" % ("events/s, bare decoder", 1e9 / bare))
+    print("%-34s %12.0f" % ("events/s, decodeSyslog in the JVM", 1e9 / jvm))
+    print("%-34s %12.2f" % ("JVM / bare (events/s)", bare / jvm))
+    print("%-34s %12.1f" % ("ns per event, bare", bare))
+    print("%-34s %12.1f" % ("ns per event, JVM", jvm))
+    print("%-34s %12.1f" % ("JNI overhead per event (ns)", jvm - bare))
+    if name != "this":
+        print("%-34s %12.2f" % ("bare: this / reference (time)", mean("this", "BARE") / bare))
+        print("%-34s %12.2f" % ("JVM: this / reference (time)", mean("this", "JVM") / jvm))
 '

@@ -44,11 +44,14 @@ enum Setter { resource_name, resource_type, message_num, description, current_ma
 orv::jni::MethodCache setters(kSetters);
 
 // Calls a String setter; false when the string could not be made or the
-// setter left an exception pending.
+// setter left an exception pending. The string's local reference is not
+// deleted: a decode makes at most six, well inside the sixteen a native
+// method may hold, and the JVM frees them all when decodeSyslog returns.
 bool call_string(JNIEnv *env, jobject obj, jmethodID m, const std::string &value) {
-    orv::jni::Local<jstring> s(env, orv::event::new_string(env, value));
-    if (!s) return false;
-    env->CallVoidMethod(obj, m, s.get());
+    jvalue arg;
+    arg.l = orv::event::new_string(env, value);
+    if (arg.l == nullptr) return false;
+    env->CallVoidMethodA(obj, m, &arg);
     return !orv::jni::failed(env);
 }
 
@@ -69,18 +72,21 @@ jint decode_syslog(JNIEnv *env, jstring jtext, jobject event) {
     {
         // The entry is used only while the map cannot be released.
         orv::event::MapReading map;
-        const SyslogRE *entry = map.find(parts->id);
+        orv::event::IdTraits traits;
+        const SyslogRE *entry = map.find(parts->id, traits);
         if (entry == nullptr) return -1;
         if (!have_setters) {
             orv::message("%s", kNoMethod);
             return -1;
         }
-        ev = orv::event::decode(*parts, *entry);
+        ev = orv::event::decode(*parts, *entry, traits);
     }
     if (!ev) return -1;
 
     if (!call_string(env, event, m[resource_type], ev->resource_type)) return -1;
-    env->CallVoidMethod(event, m[message_num], static_cast<jint>(ev->message_num));
+    jvalue num;
+    num.i = static_cast<jint>(ev->message_num);
+    env->CallVoidMethodA(event, m[message_num], &num);
     if (orv::jni::failed(env)) return -1;
     if (!call_string(env, event, m[description], ev->description)) return -1;
     if (!ev->resource_name.empty() && !call_string(env, event, m[resource_name], ev->resource_name)) return -1;

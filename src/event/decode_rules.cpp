@@ -33,8 +33,6 @@ std::string bounded(std::string_view s) {
     return std::string(s.substr(0, cut));
 }
 
-enum class Rule { none, scid_name, adapter_port, switch_port, loghost, svcenrol };
-
 struct RuleEntry {
     const char *id;
     Rule rule;
@@ -82,7 +80,20 @@ std::optional<MessageParts> split_message(std::string_view text) {
     return p;
 }
 
+IdTraits traits_of(std::string_view id) {
+    IdTraits t;
+    t.rule = rule_of(id);
+    std::size_t dot = id.rfind('.');
+    if (dot != std::string_view::npos) t.prefix_type = ds_type_of(std::string(id.substr(0, dot)));
+    return t;
+}
+
 std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry, const PortLookup &ports) {
+    return decode(parts, entry, traits_of(parts.id), ports);
+}
+
+std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry, const IdTraits &traits,
+                            const PortLookup &ports) {
     orv::re::Captures caps;
     if (!orv::re::search(entry.pCompiledRE, parts.description, nullptr, nullptr, &caps)) {
         std::string description(parts.description);
@@ -97,7 +108,7 @@ std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry, co
     const char *ds_type = nullptr;
 
     if (!name.empty()) {
-        switch (rule_of(parts.id)) {
+        switch (traits.rule) {
             case Rule::none:
                 break;
             case Rule::scid_name:
@@ -135,10 +146,12 @@ std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry, co
         }
     }
 
-    std::string prefix(parts.prefix);
-    if (const char *t = ds_type_of(prefix)) {
+    // A data-service type in the id prefix: the event is of that type, and
+    // a resource name is composed only of a non-empty $0 (of an empty one
+    // it would end in the dot and name nothing).
+    if (const char *t = traits.prefix_type) {
         ds_type = t;
-        name = bounded(master + "." + t + "." + name);
+        if (!name.empty()) name = bounded(master + "." + t + "." + name);
     }
 
     std::string misc = ev.values[2];
@@ -147,7 +160,7 @@ std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry, co
         if (!ev.values[4].empty()) misc += ":" + ev.values[4];
     }
 
-    ev.resource_type = std::move(prefix);
+    ev.resource_type = std::string(parts.prefix);
     ev.message_num = orv::atoi_clamped(parts.number);
     ev.description = std::string(parts.description);
     ev.resource_name = std::move(name);

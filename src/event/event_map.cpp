@@ -104,17 +104,28 @@ private:
 constinit MapLock map_lock;
 
 // The slot of the first entry of each id in tSyslogRE, so a lookup in a map
-// of a thousand entries costs a comparison of the slots, not a thousand
-// string comparisons, while the earlier of two equal ids still wins. The table is exported and C code may
-// store into it, so the index is only a shortcut: it is built over the
-// slots as the loader left them (kept in `indexed`), used only while
-// tSyslogRE holds exactly those slots, and every hit is checked against the
-// table; otherwise the table is scanned as it stands.
+// of a thousand entries costs a comparison of slots, not a thousand string
+// comparisons, while the earlier of two equal ids still wins; beside it the
+// traits of the id, which the decode rules would otherwise work out for
+// every message.
+//
+// The table is exported and C code may store into it, so the index is only a
+// shortcut: it is built over the slots as the loader left them (kept in
+// `indexed`) and answers only where a scan of the table as it stands would
+// answer the same. A scan's answer for an id found in slot i depends on
+// slots 0 to i alone, so a hit compares just those with the ones the index
+// was built over (and checks the record's id); an id the index does not
+// know is absent only if no slot changed, so a miss compares them all.
+// Otherwise the table is scanned.
 struct IdHash {
     using is_transparent = void;  // look up by string_view without a copy
     std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
 };
-std::unordered_map<std::string, int, IdHash, std::equal_to<>> first_slot;
+struct FirstSlot {
+    int slot;
+    IdTraits traits;
+};
+std::unordered_map<std::string, FirstSlot, IdHash, std::equal_to<>> first_slot;
 std::vector<SyslogRE *> indexed;
 
 int slots_in_use() { return std::clamp(nSyslogRECount, 0, static_cast<int>(ORVADM_SYSLOG_RE_SLOTS)); }
@@ -129,7 +140,8 @@ void rebuild_index() noexcept {
     indexed.clear();
     try {
         for (int i = 0; i < count; ++i)
-            if (tSyslogRE[i] != nullptr && tSyslogRE[i]->sType != nullptr) first_slot.try_emplace(tSyslogRE[i]->sType, i);
+            if (tSyslogRE[i] != nullptr && tSyslogRE[i]->sType != nullptr && !first_slot.contains(tSyslogRE[i]->sType))
+                first_slot.emplace(tSyslogRE[i]->sType, FirstSlot{i, traits_of(tSyslogRE[i]->sType)});
         indexed.assign(tSyslogRE, tSyslogRE + count);
     } catch (const std::bad_alloc &) {
         first_slot.clear();
@@ -137,24 +149,32 @@ void rebuild_index() noexcept {
     }
 }
 
-bool index_holds(SyslogRE *const *table) {
-    std::size_t count = static_cast<std::size_t>(slots_in_use());
-    return table == tSyslogRE && indexed.size() == count &&
-           (count == 0 || std::memcmp(indexed.data(), tSyslogRE, count * sizeof(SyslogRE *)) == 0);
+// True when the exported table holds the slots 0 to n - 1 the index was
+// built over, and as many slots in use.
+bool slots_kept(SyslogRE *const *table, std::size_t n) {
+    return table == tSyslogRE && indexed.size() == static_cast<std::size_t>(slots_in_use()) &&
+           (n == 0 || std::memcmp(indexed.data(), tSyslogRE, n * sizeof(SyslogRE *)) == 0);
 }
 
-// The first entry of the table for the id (map_lock held, shared or not).
-const SyslogRE *find_in(SyslogRE *const *table, std::string_view id) {
-    int count = slots_in_use();
-    if (index_holds(table)) {
-        auto it = first_slot.find(id);
-        if (it == first_slot.end()) return nullptr;
-        const SyslogRE *e = table[it->second];
-        if (same_id(e, id)) return e;
-        // An entry's id was changed in place: scan.
+// The first entry of the table for the id and its traits (map_lock held,
+// shared or not).
+const SyslogRE *find_in(SyslogRE *const *table, std::string_view id, IdTraits *traits) {
+    auto it = table == tSyslogRE ? first_slot.find(id) : first_slot.end();
+    if (it != first_slot.end()) {
+        const SyslogRE *e = table[it->second.slot];
+        if (same_id(e, id) && slots_kept(table, static_cast<std::size_t>(it->second.slot) + 1)) {
+            if (traits != nullptr) *traits = it->second.traits;
+            return e;
+        }
+    } else if (slots_kept(table, indexed.size())) {
+        return nullptr;
     }
+    int count = slots_in_use();
     for (int i = 0; i < count; ++i)
-        if (same_id(table[i], id)) return table[i];
+        if (same_id(table[i], id)) {
+            if (traits != nullptr) *traits = traits_of(id);
+            return table[i];
+        }
     return nullptr;
 }
 
@@ -214,9 +234,13 @@ MapReading::MapReading() { map_lock.lock_shared(); }
 
 MapReading::~MapReading() { map_lock.unlock_shared(); }
 
-const SyslogRE *MapReading::find(std::string_view id) const { return find_in(tSyslogRE, id); }
+const SyslogRE *MapReading::find(std::string_view id) const { return find_in(tSyslogRE, id, nullptr); }
 
-const SyslogRE *MapReading::find(SyslogRE *const *table, std::string_view id) const { return find_in(table, id); }
+const SyslogRE *MapReading::find(std::string_view id, IdTraits &traits) const { return find_in(tSyslogRE, id, &traits); }
+
+const SyslogRE *MapReading::find(SyslogRE *const *table, std::string_view id) const {
+    return find_in(table, id, nullptr);
+}
 
 const SyslogRE *find_entry(std::string_view id) { return MapReading().find(id); }
 

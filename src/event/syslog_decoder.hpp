@@ -46,6 +46,18 @@ int load_map(const std::string &path);
 // Releases every entry; the table is empty afterwards (freeSyslogRE).
 void free_map();
 
+// The rewriting rule of a non-empty $0 that a message id selects.
+enum class Rule { none, scid_name, adapter_port, switch_port, loghost, svcenrol };
+
+// What the decode rules take from the message id alone: its rule, and the
+// data-service type named in its prefix (null when none). A function of the
+// id, so the map's index works it out once per id at load.
+struct IdTraits {
+    Rule rule = Rule::none;
+    const char *prefix_type = nullptr;
+};
+IdTraits traits_of(std::string_view id);
+
 // A reading of the event map: while one lives, the map is neither loaded
 // nor released, so an entry found through it stays valid. Readings on
 // several threads go on together; load_map and free_map wait until no
@@ -61,6 +73,9 @@ public:
     // The first entry for the id (getRE over tSyslogRE), compared byte for
     // byte, so an id holding a NUL matches no entry.
     const SyslogRE *find(std::string_view id) const;
+    // The same, with what the decode rules need to know of the id (kept
+    // with the index, so a decode does not work it out again).
+    const SyslogRE *find(std::string_view id, IdTraits &traits) const;
     // The same over a table of the caller's choosing (getRE): the index
     // serves only while the table is the map as the loader left it.
     const SyslogRE *find(SyslogRE *const *table, std::string_view id) const;
@@ -118,6 +133,9 @@ const PortLookup &default_port_lookup();
 // of the message id; nullopt when the message is not decoded (the failure
 // messages are printed here).
 std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry,
+                            const PortLookup &ports = default_port_lookup());
+// The same with the traits of parts.id already at hand (MapReading::find).
+std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry, const IdTraits &traits,
                             const PortLookup &ports = default_port_lookup());
 
 

@@ -83,11 +83,35 @@ std::string to_modified_utf8(std::string_view text) {
     return out;
 }
 
-std::string from_java_units(const jchar *units, std::size_t n, bool keep_nul_form) {
+namespace {
+
+// The leading units that are plain ASCII (1 to 0x7F) as their bytes into
+// out, four at a time; answers how many. A unit is out of range when it has
+// a bit above 0x7F set, or when it is 0, which subtracting one from every
+// unit shows as a borrow into the unit's top bit.
+std::size_t ascii_units(const jchar *units, std::size_t n, char *out) {
+    constexpr std::uint64_t kOnes = 0x0001000100010001u, kHigh = 0xFF80FF80FF80FF80u, kTops = 0x8000800080008000u;
     std::size_t i = 0;
-    while (i < n && units[i] - 1u < 0x7Fu) ++i;  // plain ASCII: one byte each
-    std::string out(i, '\0');
-    for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<char>(units[k]);
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, units + i, 8);
+        if ((w & kHigh) != 0 || ((w - kOnes) & ~w & kTops) != 0) break;
+        // The low byte of each unit, in order (the units are read in the
+        // machine's order, so the bytes are written in it too).
+        std::uint32_t b = static_cast<std::uint32_t>((w & 0xFFu) | ((w >> 8) & 0xFF00u) | ((w >> 16) & 0xFF0000u) |
+                                                     ((w >> 24) & 0xFF000000u));
+        std::memcpy(out + i, &b, 4);
+    }
+    for (; i < n && units[i] - 1u < 0x7Fu; ++i) out[i] = static_cast<char>(units[i]);
+    return i;
+}
+
+}  // namespace
+
+std::string from_java_units(const jchar *units, std::size_t n, bool keep_nul_form) {
+    std::string out(n, '\0');
+    std::size_t i = ascii_units(units, n, out.data());  // plain ASCII: one byte each
+    out.resize(i);
     if (i == n) return out;
     out.reserve(n + (n - i) * 2);
     for (; i < n; ++i) {

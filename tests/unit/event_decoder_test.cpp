@@ -158,7 +158,11 @@ TEST(EventDecode, RulesOfTheMessageIds) {
          "ORACLE", "", {}},
         {"prefix sap_oracle", "x.sap_oracle.1", kWords, "i l", true, "l.ORACLE.i", "l", "", "ORACLE", "", {}},
         {"prefix with empty $1", "QTRXcluster.ha.nfs.7", kWords, "i ", true, ".NFS.i", "", "", "NFS", "", {}},
-        {"prefix with empty $0", "QTRXcluster.ha.nfs.7", kWords, " l", true, "l.NFS.", "l", "", "NFS", "", {}},
+        {"prefix with empty $0: no name", "QTRXcluster.ha.nfs.7", kWords, " l", true, "", "l", "", "NFS", "", {}},
+        {"prefix, $1 before an empty $0", "QTRXcluster.ha.nfs.1", "m=([a-z]*)$1 r=([a-z]*)$0;", "m=lhb r=;", true, "",
+         "lhb", "", "NFS", "", {}},
+        {"prefix, $1 before $0", "QTRXcluster.ha.nfs.1", "m=([a-z]*)$1 r=([a-z]*)$0;", "m=lhb r=x;", true,
+         "lhb.NFS.x", "lhb", "", "NFS", "", {}},
         {"number carries no type", "QTRXcluster.ha.x.oracle", kWords, "i l", true, "i", "l", "", nullptr, "", {}},
         // Miscellaneous text: $2, then $3, then $4 only after a non-empty $3.
         {"misc 2", "a.1", kWords, "r m two", true, "r", "m", "two", nullptr, "", {}},
@@ -403,6 +407,10 @@ TEST(EventJavaText, BytesAndJavaStringsBothWays) {
         {"\x80", "\xed\xb2\x80"},                                   // U+DC80
         {"\xc0\x80", "\xed\xb3\x80\xed\xb2\x80"},                   // an overlong NUL is two stray bytes
         {"\xed\xb2\x80", "\xed\xb3\xad\xed\xb2\xb2\xed\xb2\x80"},  // UTF-8 of a surrogate: three stray bytes
+        {"\xe0\x81\x81", "\xed\xb3\xa0\xed\xb2\x81\xed\xb2\x81"},  // overlong "A": three stray bytes
+        {"\xe0\x9f\xbf", "\xed\xb3\xa0\xed\xb2\x9f\xed\xb2\xbf"},  // overlong U+07FF: three stray bytes
+        {"\xe0\xa0\x80", "\xe0\xa0\x80"},                            // U+0800, the first of three bytes
+        {"\xed\x9f\xbf", "\xed\x9f\xbf"},                            // U+D7FF, the last before the surrogates
         {"caf\xc3", "caf\xed\xb3\x83"},                             // a character cut after its first byte
         {"\xe2\x82", "\xed\xb3\xa2\xed\xb2\x82"},
         {"\xf4\x90\x80\x80", "\xed\xb3\xb4\xed\xb2\x90\xed\xb2\x80\xed\xb2\x80"},  // above U+10FFFF
@@ -414,6 +422,30 @@ TEST(EventJavaText, BytesAndJavaStringsBothWays) {
         ASSERT_TRUE(fuzz::java_units(c.java, units)) << c.java;
         std::basic_string<jchar> java(units.begin(), units.end());
         EXPECT_EQ(orv::jni::from_java_units(java.data(), java.size()), c.bytes) << c.java;
+    }
+    // A unit that is not plain ASCII at any place of a longer text, where
+    // the ASCII run is read several units at a time: the run before it and
+    // the text after it are kept.
+    const struct {
+        jchar unit;
+        std::string bytes;
+    } odd[] = {{0, std::string(1, '\0')}, {0x7F, "\x7f"}, {0x80, "\xc2\x80"}, {0x100, "\xc4\x80"},
+               {0x7F00, "\xe7\xbc\x80"}, {0xDCFF, "\xff"}, {0xFF01, "\xef\xbc\x81"}};
+    for (const auto &o : odd) {
+        for (std::size_t at = 0; at < 13; ++at) {
+            std::basic_string<jchar> units;
+            std::string want;
+            for (std::size_t k = 0; k < 13; ++k) {
+                units.push_back(k == at ? o.unit : static_cast<jchar>('a' + k));
+                want += k == at ? o.bytes : std::string(1, static_cast<char>('a' + k));
+            }
+            EXPECT_EQ(orv::jni::from_java_units(units.data(), units.size()), want) << o.unit << " at " << at;
+            if (o.unit == 0) {  // for C strings, U+0000 in its two-byte form
+                EXPECT_EQ(orv::jni::from_java_units(units.data(), units.size(), true),
+                          want.replace(at, 1, "\xc0\x80"))
+                    << at;
+            }
+        }
     }
     // Units that no bytes make: their UTF-8 form. For C strings, U+0000
     // keeps its two-byte form: such a name names nothing.

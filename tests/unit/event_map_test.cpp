@@ -253,6 +253,40 @@ TEST_F(EventMapTest, LookupAnswersAsTheScanAfterCCodeChangedTheTable) {
     }
 }
 
+// The traits of an id come with its entry, whether the index answers or the
+// table is scanned: the rule of the id and the data-service type of its
+// prefix, as traits_of works them out of the id.
+TEST_F(EventMapTest, TraitsComeWithTheEntryFromTheIndexAndFromAScan) {
+    const char *map = "QTRXcluster.vlk.vlkd\t1001\tscid\nQTRXcluster.ha.Oracle\t7\tora\nplain\t1\tplain\n";
+    struct Case {
+        const char *id, *pattern;
+        orv::event::Rule rule;
+        const char *type;
+    } cases[] = {
+        {"QTRXcluster.vlk.vlkd.1001", "scid", orv::event::Rule::scid_name, nullptr},
+        {"QTRXcluster.ha.Oracle.7", "ora", orv::event::Rule::none, "ORACLE"},
+        {"plain.1", "plain", orv::event::Rule::none, nullptr},
+    };
+    for (bool scanned : {false, true}) {
+        orv::event::free_map();
+        ASSERT_EQ(load(map), 0);
+        if (scanned) tSyslogRE[nSyslogRECount++] = c_record("new.1");  // the index no longer serves
+        for (const Case &c : cases) {
+            orv::event::IdTraits traits;
+            traits.rule = orv::event::Rule::loghost;  // overwritten by a hit
+            traits.prefix_type = "stale";
+            const SyslogRE *e = orv::event::MapReading().find(c.id, traits);
+            ASSERT_NE(e, nullptr) << c.id;
+            EXPECT_STREQ(e->sRE, c.pattern) << c.id;
+            EXPECT_EQ(traits.rule, c.rule) << c.id << (scanned ? " scanned" : "");
+            if (c.type == nullptr)
+                EXPECT_EQ(traits.prefix_type, nullptr) << c.id;
+            else
+                EXPECT_STREQ(traits.prefix_type, c.type) << c.id;
+        }
+    }
+}
+
 // Decodes on several threads while another loads and releases the map: a
 // decode finds its entry and decodes it whole, or finds none and answers
 // as for a message without an entry. Bounded by count.

@@ -53,6 +53,7 @@ class SyslogDecoderTest {
         }
         text.append("strict\t1\t^([0-9]+)$0$\n");
         text.append("nested\t1\t((a*)*)$0b\n");
+        text.append("QTRXcluster.ha.nfs\t1\tm=([a-z]*)$1 r=([a-z]*)$0;\n");
         map = text.toString();
         cluster.write(MAP_PATH, map);
     }
@@ -149,8 +150,12 @@ class SyslogDecoderTest {
                 // A data-service type in the id prefix.
                 decoded("oracle in the prefix", "QTRXcluster.ha.Oracle.100", "inst lhost",
                         event("QTRXcluster.ha.Oracle", 100, "inst lhost", "lhost.ORACLE.inst", "lhost", null, "ORACLE"), ""),
-                decoded("nfs in the prefix, empty $0", "QTRXcluster.ha.nfs.7", " lh",
-                        event("QTRXcluster.ha.nfs", 7, " lh", "lh.NFS.", "lh", null, "NFS"), ""),
+                decoded("nfs in the prefix, empty $0: the type but no name", "QTRXcluster.ha.nfs.7", " lh",
+                        event("QTRXcluster.ha.nfs", 7, " lh", null, "lh", null, "NFS"), ""),
+                decoded("nfs in the prefix, $1 before an empty $0", "QTRXcluster.ha.nfs.1", "m=lhb r=;",
+                        event("QTRXcluster.ha.nfs", 1, "m=lhb r=;", null, "lhb", null, "NFS"), ""),
+                decoded("nfs in the prefix, $1 before $0", "QTRXcluster.ha.nfs.1", "m=lhb r=x;",
+                        event("QTRXcluster.ha.nfs", 1, "m=lhb r=x;", "lhb.NFS.x", "lhb", null, "NFS"), ""),
                 // Miscellaneous text.
                 decoded("misc of $2, $3, $4", "plain.1", "r m a b c", event("plain", 1, "r m a b c", "r", "m", "a:b:c", null), ""),
                 decoded("$4 only after a non-empty $3", "plain.1", "r m a  c", event("plain", 1, "r m a  c", "r", "m", "a", null), ""),
@@ -252,6 +257,31 @@ class SyslogDecoderTest {
         e = new SyslogEvent();
         assertEquals(0, manager.decodeSyslog("ID[plain.1]: \ud800 m", e));
         assertEquals(5, e.calls().size());
+    }
+
+    @Test
+    void overlongSequencesGoToJavaAsTheirBytesAndComeBackAsThem() {
+        // E0 81 81 and E0 9F BF spell U+0041 and U+07FF in three bytes, where UTF-8 takes one and two:
+        // they are no characters, so each of their bytes is its escape surrogate in Java, and each
+        // escape is its byte again on the way back (the failure line prints the bytes the library
+        // holds; standard output is read as Latin-1, one character per byte). E0 A0 80, the
+        // shortest three-byte character, is its character both ways.
+        String[][] cases = {
+            {"\udce0\udc81\udc81", "\u00e0\u0081\u0081"},
+            {"\udce0\udc9f\udcbf", "\u00e0\u009f\u00bf"},
+            {"\u0800", "\u00e0\u00a0\u0080"},
+        };
+        for (String[] c : cases) {
+            String java = c[0], bytes = c[1];
+            SyslogEvent e = new SyslogEvent();
+            assertEquals(0, manager.decodeSyslog("ID[plain.1]: r" + java + " m" + java, e));
+            assertEquals(event("plain", 1, "r" + java + " m" + java, "r" + java, "m" + java, null, null), e.calls(),
+                    bytes);
+            String out = TestEnv.captureStdout(
+                    () -> assertEquals(-1, manager.decodeSyslog("ID[strict.1]: " + e.resourceName, new SyslogEvent())));
+            assertEquals("ORV:: SyslogDecoderImpl: failed to parse message - RE = ^([0-9]+)$0$, Text = r" + bytes + "\n",
+                    out);
+        }
     }
 
     @Test

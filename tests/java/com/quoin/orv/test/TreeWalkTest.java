@@ -101,7 +101,8 @@ class TreeWalkTest {
         // byte b): each arrives as its escape surrogate, and every query of the walk, asked by the
         // name as reported, is answered.
         String shape = "{\"cluster\": \"c\\udcff\","
-                + " \"nodes\": [\"@local\", \"n\\udce9x\", \"\\udcff\\udcfe\", \"caf\\udcc3\"],"
+                + " \"nodes\": [\"@local\", \"n\\udce9x\", \"\\udcff\\udcfe\", \"caf\\udcc3\","
+                + " \"o\\udce0\\udc81\\udc81\", \"\\udce0\\udc9f\\udcbf\"],"
                 + " \"logical_hosts\": [{\"name\": \"lh\\udc80\", \"nodes\": [\"@local\", \"n\\udce9x\"]}],"
                 + " \"data_services\": [{\"name\": \"oracle\", \"version\": \"1\", \"base\": \"/o\"}],"
                 + " \"instances\": [{\"ds\": \"oracle\", \"name\": \"i\\udcf1\", \"lh\": \"lh\\udc80\"}]}";
@@ -112,7 +113,10 @@ class TreeWalkTest {
         Walk walk = new Walk();
         walk.run(new Res(1, manager.rootName));
         assertEquals(List.of(), walk.problems);
+        // Overlong sequences (E0 81 81 would be "A", E0 9F BF U+07FF) are no characters: three
+        // escapes each, and the name made of them names the node.
         for (Res r : List.of(new Res(5, "n\udce9x"), new Res(5, "\udcff\udcfe"), new Res(5, "caf\udcc3"),
+                new Res(5, "o\udce0\udc81\udc81"), new Res(5, "\udce0\udc9f\udcbf"),
                 new Res(6, "lh\udc80"), new Res(3, "lh\udc80.ORACLE.i\udcf1")))
             assertTrue(walk.seen.contains(r), r + " not in " + walk.seen);
     }
