@@ -4,7 +4,9 @@
 #include "platform/root.hpp"
 #include "util/line_splitter.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -44,19 +46,48 @@ namespace {
 // The line of a refused host: it fails at once and prints nothing.
 constexpr const char *kRefusedHostLine = "exit 1";
 
-// Whether the host would reach rsh or rcp as an option; says so when it would.
-bool refused_host(std::string_view host) {
-    if (host.empty() || host.front() != '-') return false;
+// Says that the host is refused, with control characters shown as '?' so
+// that the message stays one line.
+void say_refused(std::string_view host) {
     std::string shown;
     for (char c : host) shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
-    message("ORV:: remote host %s refused: a host name must not begin with \"-\".\n", shown.c_str());
+    message("ORV:: remote host %s refused: not a plain host name or address.\n", shown.c_str());
+}
+
+}  // namespace
+
+bool plain_host_name(std::string_view host) {
+    if (host.empty() || host.front() == '-') return false;
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-' || c == '_';
+    });
+}
+
+bool ipv6_literal(std::string_view host) {
+    if (host.size() >= INET6_ADDRSTRLEN || host.find(':') == std::string_view::npos) return false;
+    std::string text(host);
+    in6_addr addr;
+    return ::inet_pton(AF_INET6, text.c_str(), &addr) == 1;
+}
+
+bool remote_host_allowed(std::string_view host, RemoteUse use) {
+    return plain_host_name(host) || (use == RemoteUse::shell && ipv6_literal(host));
+}
+
+namespace {
+
+// Whether the host is refused for that use; says so when it is.
+bool refused_host(std::string_view host, RemoteUse use) {
+    if (remote_host_allowed(host, use)) return false;
+    say_refused(host);
     return true;
 }
 
 }  // namespace
 
 std::string remote_line(std::string_view rsh, std::string_view host, std::string_view remote) {
-    if (refused_host(host)) return kRefusedHostLine;
+    if (refused_host(host, RemoteUse::shell)) return kRefusedHostLine;
     std::string out = (!rsh.empty() && rsh.front() == '/') ? shell_quote(rooted(rsh)) : std::string(rsh);
     out += ' ';
     out += shell_quote(host);
@@ -67,7 +98,7 @@ std::string remote_line(std::string_view rsh, std::string_view host, std::string
 
 std::string remote_copy_line(std::string_view rcp, std::string_view host, std::string_view path,
                              std::string_view dest) {
-    if (refused_host(host)) return kRefusedHostLine;
+    if (refused_host(host, RemoteUse::copy)) return kRefusedHostLine;
     std::string source(host);
     source += ':';
     source += shell_quote(path);

@@ -20,24 +20,43 @@ namespace orv {
 // holds. Every value placed into a command line goes through here.
 std::string shell_quote(std::string_view word);
 
+// Where a host value goes: to the remote shell rsh, or into the HOST:PATH
+// argument of rcp.
+enum class RemoteUse { shell, copy };
+
+// A plain host name or IPv4 address: letters, digits, '.', '-' (not first)
+// and '_', nothing else.
+bool plain_host_name(std::string_view host);
+// An IPv6 address literal as inet_pton reads one (no zone).
+bool ipv6_literal(std::string_view host);
+
+// Whether a host value may be handed on. rsh and rcp read their host
+// arguments themselves before any shell sees them: a leading "-" is an
+// option (where rsh is the ssh client, -oProxyCommand=... runs a command
+// here), "user@host" picks another remote user, and in rcp's HOST:PATH the
+// first ':' ends the host, so "n1:CODE" has the other node's shell run CODE,
+// and an argument with '/' before any ':' is a local file that rcp copies
+// with "sh -c 'exec cp -p SRC DEST'", running text here. Only a plain host
+// name passes for both; an IPv6 literal passes for rsh, never for rcp, where
+// its ':' would end the host.
+bool remote_host_allowed(std::string_view host, RemoteUse use);
+
 // The command line that runs `remote` on another node through the remote
 // shell `rsh` (a fixed path, resolved under the installation root, or a bare
 // command name found on PATH). The remote shell parses `remote` again, so
 // values inside it are quoted by the caller and the whole of it is quoted
 // once more here for the local shell.
 //
-// A host that begins with "-" would reach rsh as an option (where rsh is the
-// ssh client, -oProxyCommand=... runs a command here). Such a host is
-// refused with one message line, and the line returned then fails at once
-// without output, as the line of a host that cannot be reached does: every
-// caller answers as it does for one.
+// A host that remote_host_allowed refuses is refused with one message line,
+// and the line returned then fails at once without output, as the line of a
+// host that cannot be reached does: every caller answers as it does for one.
 std::string remote_line(std::string_view rsh, std::string_view host, std::string_view remote);
 
 // The command line that copies `path` from another node into the local file
 // `dest` with `rcp -p` (rcp is a command name found on PATH). rcp has the
 // other node's shell read the path ("rcp -f PATH" runs there), so the path
 // is quoted for that shell, and HOST:'PATH' is quoted once more for the
-// local one. A host that begins with "-" is refused as by remote_line.
+// local one. A host is refused as by remote_line, an IPv6 literal too.
 std::string remote_copy_line(std::string_view rcp, std::string_view host, std::string_view path,
                              std::string_view dest);
 
