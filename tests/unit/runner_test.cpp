@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +177,9 @@ TEST(Runner, ALineOfWordsRunsDirectlyWithWhatTheShellWouldGive) {
         {q + "/sig INT", 130},
         {q + "/sig PIPE", 141},
         {"exit 3", 3},  // the shell's own
+        {"echo -e 'a\\tb\\nc'", 0},  // a builtin: the shell's echo, not /bin/echo
+        {"/usr/bin/printf '%s|' /proc/self/sta?", 0},  // patterns: the shell expands them
+        {"/usr/bin/printf '%s|' /proc/self/sta*", 0},
         {"X=1 env", 0},
         {"/usr/bin/printf a | tr a b", 0},
     };
@@ -218,6 +222,8 @@ TEST(Runner, OnlyALineOfWordsStartsWithoutTheShell) {
         {"cut -d\" \" -f4 /proc/self/stat", false},
         {"command " + probe, false},
         {probe + " /proc/self/sta?", false},
+        {probe + " /proc/self/sta*", false},
+        {probe + " /proc/self/[s]tat", false},
         {probe + " ~", false},
         {probe + " \\x", false},
         {probe + " #", false},
@@ -418,6 +424,67 @@ TEST(Runner, ChildSeesOnlyTheStandardDescriptors) {
     EXPECT_EQ(run_text(probe), "closed\n");
     EXPECT_EQ(run_text("ls /proc/self/fd | sort -n | tr '\\n' ' '").substr(0, 6), "0 1 2 ");
     ::close(fd);
+}
+
+TEST(Runner, AnInheritableDescriptorAtThreeStaysBehind) {
+    // The first descriptor above the standard ones, inheritable, whatever
+    // else the process holds: a child started through the shell or directly
+    // must not see it.
+    int saved = ::fcntl(3, F_DUPFD_CLOEXEC, 10);  // whatever 3 was, kept aside
+    int zero = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zero, 0);
+    ASSERT_EQ(::dup2(zero, 3), 3);
+    if (zero != 3) ::close(zero);
+    ASSERT_EQ(::fcntl(3, F_GETFD) & FD_CLOEXEC, 0);
+    const struct {
+        std::string line;
+        orv::Start how;
+    } cases[] = {
+        {"/usr/bin/test -e /proc/self/fd/3", orv::Start::automatic},  // started directly
+        {"/usr/bin/test -e /proc/self/fd/3", orv::Start::shell},
+        {"[ -e /proc/self/fd/3 ]", orv::Start::automatic},             // the shell itself
+    };
+    for (const auto &c : cases) {
+        orv::CommandResult r = orv::run_status(c.line, c.how);
+        EXPECT_EQ(r.exit_code(), 1) << c.line << ": descriptor 3 reached the child";
+        Seen seen = run_seen(c.line + " && echo open", c.how);
+        EXPECT_EQ(seen.out, "") << c.line;
+    }
+    ::close(3);
+    if (saved >= 0) {
+        ::dup3(saved, 3, O_CLOEXEC);
+        ::close(saved);
+    }
+}
+
+TEST(Runner, AChildThatDumpsCoreIsReportedAsTheShellReportsIt) {
+    // A core is written only under a core size limit above 0; raise it to
+    // the hard limit for this test, and work in a scratch directory so that
+    // the core lands there.
+    struct rlimit saved_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved_limit), 0);
+    struct rlimit limit = saved_limit;
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &limit), 0);
+    Scratch s;
+    std::string sig = s.file("sig", "#!/bin/sh\nkill -$1 $$\n", 0755);
+    char *cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    ASSERT_EQ(::chdir(s.dir().c_str()), 0);
+    Seen shell = run_seen(orv::shell_quote(sig) + " QUIT", orv::Start::shell);
+    Seen direct = run_seen(orv::shell_quote(sig) + " QUIT", orv::Start::automatic);
+    Seen segv = run_seen(orv::shell_quote(sig) + " SEGV", orv::Start::automatic);
+    EXPECT_EQ(::chdir(cwd), 0);
+    std::free(cwd);
+    ::setrlimit(RLIMIT_CORE, &saved_limit);
+    if (shell.err.find("(core dumped)") == std::string::npos)
+        GTEST_SKIP() << "this machine writes no core (the shell said: " << shell.err << ")";
+    EXPECT_EQ(shell.err, "Quit (core dumped)\n");
+    EXPECT_EQ(direct.err, shell.err);
+    EXPECT_EQ(direct.result.wait_status, shell.result.wait_status);
+    EXPECT_EQ(direct.result.exit_code(), 131);
+    EXPECT_EQ(segv.err, "Segmentation fault (core dumped)\n");
+    EXPECT_EQ(segv.result.exit_code(), 139);
 }
 
 TEST(Runner, StandardInputIsEmpty) { EXPECT_EQ(run_text("cat; echo done"), "done\n"); }
