@@ -2,6 +2,7 @@
 
 #include "platform/message.hpp"
 #include "platform/root.hpp"
+#include "util/field_cut.hpp"
 #include "util/line_splitter.hpp"
 
 #include <arpa/inet.h>
@@ -450,7 +451,12 @@ int wait_for(const Child &child) {
 
 }  // namespace
 
-CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Start how) {
+namespace {
+
+// Runs the line, handing its output to the splitter, through the field
+// selection when there is one.
+CommandResult run_split(const std::string &line, std::size_t max_line, const Fields *fields,
+                        const LineHandler &on_line, Start how) {
     CommandResult result;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return result;
@@ -466,13 +472,20 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     // goes on, so no process is left behind.
     std::exception_ptr failure;
     LineSplitter splitter(max_line, LongLine::cut);
+    std::optional<FieldCut> cut;
+    if (fields != nullptr) cut.emplace(*fields, max_line + 1);
+    const FieldCut::Sink to_splitter = [&](std::string_view bytes) { splitter.feed(bytes, on_line); };
     char buf[4096];
     for (;;) {
         ssize_t n = ::read(read_end.get(), buf, sizeof buf);
         if (n > 0) {
             if (failure) continue;
             try {
-                splitter.feed(std::string_view(buf, static_cast<std::size_t>(n)), on_line);
+                std::string_view chunk(buf, static_cast<std::size_t>(n));
+                if (cut)
+                    cut->feed(chunk, to_splitter);
+                else
+                    splitter.feed(chunk, on_line);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -482,6 +495,7 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     }
     if (!failure) {
         try {
+            if (cut) cut->finish(to_splitter);
             if (splitter.finish()) on_line(splitter.line());
         } catch (...) {
             failure = std::current_exception();
@@ -495,6 +509,17 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     result.started = true;
     result.wait_status = status;
     return result;
+}
+
+}  // namespace
+
+CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Start how) {
+    return run_split(line, max_line, nullptr, on_line, how);
+}
+
+CommandResult run_field_lines(const std::string &line, const Fields &fields, std::size_t max_line,
+                              const LineHandler &on_line, Start how) {
+    return run_split(line, max_line, &fields, on_line, how);
 }
 
 CommandResult run_capture(const std::string &line, std::size_t max_line, std::vector<std::string> &lines) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/field_cut.hpp"
+
 namespace orv {
 
 // Quotes a value so that the shell reads it as exactly one word, whatever it
@@ -93,6 +95,13 @@ enum class Start { automatic, shell };
 // shell before returning.
 CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line,
                         Start how = Start::automatic);
+
+// The same, with each output line first reduced to its fields as
+// `LINE | cut -d DELIM -f LIST` would give it (FieldCut): the line limit and
+// the long-line policy apply to what cut would have written. The command's
+// standard error stays the host's.
+CommandResult run_field_lines(const std::string &line, const Fields &fields, std::size_t max_line,
+                              const LineHandler &on_line, Start how = Start::automatic);
 
 // The same, collecting the lines.
 CommandResult run_capture(const std::string &line, std::size_t max_line, std::vector<std::string> &lines);
