@@ -294,6 +294,36 @@ class RemoteCommandsTest {
         assertRefusedAsUnreachable(c, plainHahost, new String[][] {{hahost, "h-priv"}}, type, name, query);
     }
 
+    // The same values as node names, where a node name is the host: the
+    // parallel database check runs on a member under its name, and a node
+    // that is not a member is reached under its name.
+    static String hostileNameShape(String name, boolean member) {
+        return """
+            {"pdbapps": 5,
+             "nodes": [{"name": "@local"}, {"name": "alpha"},
+                       {"name": "%s", "hahost": "h-priv", "member": %s, "reachable": %s}]}"""
+            .formatted(json(name), member, !name.equals("h"));
+    }
+
+    static Stream<Arguments> hostileNameQueries() {
+        return HOSTILE_HAHOSTS.stream().flatMap(h -> Stream.of(
+            Arguments.of(h, true, REPLICA, h + ".OPS", "state"),  // /usr/bin/rsh on the node name
+            Arguments.of(h, false, NODE, h, "children")));        // rsh on the node name
+    }
+
+    static final java.util.Map<String, SimCluster> hostileNames = new java.util.HashMap<>();
+
+    @ParameterizedTest(name = "{0} member {1}: {2} {3} {4}")
+    @MethodSource("hostileNameQueries")
+    void aNodeNameThatIsNoPlainHostIsRefusedAndAnsweredAsAnUnreachableOne(String name, boolean member, int type,
+                                                                          String resource, String query) {
+        SimCluster c = hostileNames.computeIfAbsent(
+            name + "/" + member, k -> SimCluster.generate("--shape-json", hostileNameShape(name, member)));
+        SimCluster reference = hostileNames.computeIfAbsent(
+            "h/" + member, k -> SimCluster.generate("--shape-json", hostileNameShape("h", member)));
+        assertRefusedAsUnreachable(c, reference, new String[][] {{name, "h"}}, type, resource, query);
+    }
+
     // An IPv6 literal is an address rsh takes, but in rcp's HOST:PATH its
     // first ':' would end the host.
     static final String IPV6_SHAPE = """
