@@ -4,8 +4,9 @@
 #     clusters of 2, 4, 8 and 16 nodes (logical hosts, data services and
 #     instances growing with them) in one JVM, every native method on every resource,
 #     and prints per walk the wall time, the walking thread's CPU time, the
-#     processes the library started and the growth from each size to the
-#     next;
+#     processes the library started, the programs run in all (a preloaded
+#     counter in every child: shells, pipes and remote sides included) and
+#     the growth from each size to the next;
 #  2. walks one cluster in a JVM with a 256 MB heap and in one with an 8 GB
 #     heap, touched (-XX:+AlwaysPreTouch), and prints the ratios: starting a
 #     command with posix_spawn does not copy the heap's page tables, fork
@@ -44,6 +45,7 @@ mkdir -p "$out/classes"
 g++ -std=c++20 -O2 -shared -fPIC -Wall -Wextra -Wno-unused-parameter \
   -I"$java_home/include" -I"$java_home/include/linux" \
   -o "$out/libspawncount.so" "$here/bench/jvm/spawncount.cpp" -ldl
+g++ -std=c++20 -O2 -shared -fPIC -Wall -Wextra -o "$out/libexeccount.so" "$here/bench/jvm/execcount.cpp"
 find "$here/bench/jvm" -name '*.java' -print0 |
   xargs -0 javac -Xlint:all -Werror -encoding UTF-8 -d "$out/classes" \
     -cp "$build/java/classes:$build/java/test-classes"
@@ -86,7 +88,8 @@ jvm() {
   local options=$1
   shift
   # shellcheck disable=SC2086
-  LD_PRELOAD="$out/libspawncount.so" java $options \
+  LD_PRELOAD="$out/libspawncount.so" ORVADM_EXEC_PRELOAD="$out/libexeccount.so" \
+    ORVADM_EXEC_LOG="$work/programs.log" java $options \
     -cp "$out/classes:$build/java/classes:$build/java/test-classes" \
     -Dorvadm.library="$lib_dir/liborvadm.so.1" -Dorvadm.testenv="$build/liborvadm_testenv.so" \
     -Dorvadm.spawncount="$out/libspawncount.so" -Dorvadm.source="$here" \
@@ -102,9 +105,10 @@ if [ "${SKIP_GROWTH:-0}" != 1 ]; then
     lib_dir=$REFERENCE_BUILD_DIR jvm -Xmx512m growth --repeat "$repeat" "demo=$work/demo" -- "${series[@]}" |
       tee "$work/growth.reference"
     echo
-    echo "processes started per walk:"
-    awk 'FNR == 1 { file++ } file == 1 && $2 ~ /^[0-9]+$/ { ref[$1] = $6 }
-         file == 2 && $2 ~ /^[0-9]+$/ { printf "%-8s reference %6d  this build %6d  ratio %.2f\n", $1, ref[$1], $6, $6 / ref[$1] }' \
+    echo "processes started per walk (spawns: by the library; programs: every program run, its shells,"
+    echo "pipes and the remote sides included):"
+    awk 'FNR == 1 { file++ } file == 1 && $2 ~ /^[0-9]+$/ { ref[$1] = $6; refp[$1] = $7 }
+         file == 2 && $2 ~ /^[0-9]+$/ { printf "%-8s spawns reference %6d  this build %6d  ratio %.2f   programs reference %6d  this build %6d  ratio %.2f\n", $1, ref[$1], $6, $6 / ref[$1], refp[$1], $7, $7 / refp[$1] }' \
       "$work/growth.reference" "$work/growth.this"
     echo
     echo "== the console's tree (every query of every type) printed by both libraries"

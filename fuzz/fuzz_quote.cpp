@@ -8,6 +8,7 @@
 // line reads as the remote shell, the host and the remote command, each
 // one word, the command reading back to the quoted value again; a host that
 // begins with "-" never reaches rsh or rcp.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,33 +80,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(words.has_value(), "a quoted value holds nothing the shell gives a meaning");
     check(words->size() == 1 && (*words)[0] == value, "a quoted value is one word, the value");
 
-    // A host that rsh or rcp would read as an option never reaches them.
-    if (!host.empty() && host.front() == '-') {
-        for (const std::string &refused : {orv::remote_line("rsh", host, quoted),
-                                           orv::remote_copy_line("rcp", host, value, "dest")}) {
-            std::optional<std::vector<std::string>> parts = shell_words(refused);
-            check(parts.has_value(), "a refused host's line holds nothing the shell gives a meaning");
-            for (const std::string &word : *parts)
-                check(word != "rsh" && word != "rcp" && word.find(host) == std::string::npos,
-                      "a refused host reaches neither rsh nor rcp");
-        }
-        return 0;
-    }
-
-    // A remote copy: rcp -p HOST:PATH DEST, the path one word again for the
-    // shell of the other node.
-    std::string copy = orv::remote_copy_line("rcp", host, value, "dest");
-    std::optional<std::vector<std::string>> copy_words = shell_words(copy);
-    check(copy_words.has_value(), "a remote copy holds nothing the local shell gives a meaning");
-    check(copy_words->size() == 4 && (*copy_words)[0] == "rcp" && (*copy_words)[1] == "-p" &&
-              (*copy_words)[3] == "dest",
-          "a remote copy is rcp -p, the source and the destination, each one word");
-    const std::string &source = (*copy_words)[2];
-    check(source.compare(0, host.size(), host) == 0 && source.size() > host.size() && source[host.size()] == ':',
-          "the source begins with the host and a colon");
-    std::optional<std::vector<std::string>> path = shell_words(std::string_view(source).substr(host.size() + 1));
-    check(path.has_value() && path->size() == 1 && (*path)[0] == value,
-          "the other node's shell reads the path back as one word");
+    // A host that rsh or rcp would read as more than a host (an option, a
+    // user, the end of rcp's host at ':', a local file) never reaches them.
+    auto refused_line = [&](const std::string &refused) {
+        std::optional<std::vector<std::string>> parts = shell_words(refused);
+        check(parts.has_value(), "a refused host's line holds nothing the shell gives a meaning");
+        for (const std::string &word : *parts)
+            check(word != "rsh" && word != "rcp" && (host.empty() || word.find(host) == std::string::npos),
+                  "a refused host reaches neither rsh nor rcp");
+    };
+    // What may reach a tool: no option, and only letters, digits, '.', '-',
+    // '_' (and ':' for rsh, an IPv6 literal).
+    auto only = [&](std::string_view allowed_punct) {
+        if (host.empty() || host.front() == '-') return false;
+        for (char c : host)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && allowed_punct.find(c) == std::string_view::npos)
+                return false;
+        return true;
+    };
+    const bool shell_ok = orv::remote_host_allowed(host, orv::RemoteUse::shell);
+    const bool copy_ok = orv::remote_host_allowed(host, orv::RemoteUse::copy);
+    check(!shell_ok || only(".-_:"), "rsh gets no host but a name or address");
+    check(!copy_ok || only(".-_"), "rcp gets no host but a name or IPv4 address");
+    check(!copy_ok || shell_ok, "a host fit for rcp is fit for rsh");
+    if (!copy_ok) refused_line(orv::remote_copy_line("rcp", host, value, "dest"));
+    if (!shell_ok) refused_line(orv::remote_line("rsh", host, quoted));
+    if (!copy_ok || !shell_ok) return 0;
 
     std::string line = orv::remote_line("rsh", host, quoted + " -l");
     std::optional<std::vector<std::string>> parts = shell_words(line);

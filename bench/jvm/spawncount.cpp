@@ -33,8 +33,15 @@ long now_ns() {
 
 long timeval_ns(const timeval &t) { return t.tv_sec * 1000000000L + t.tv_usec * 1000L; }
 
-// The children of the JVM must not load this library again.
-__attribute__((constructor)) void drop_preload() { unsetenv("LD_PRELOAD"); }
+// The children of the JVM must not load this library again; they load the
+// program counter of execcount.cpp instead when ORVADM_EXEC_PRELOAD names it.
+__attribute__((constructor)) void drop_preload() {
+    const char *counter = getenv("ORVADM_EXEC_PRELOAD");
+    if (counter != nullptr && *counter != '\0')
+        setenv("LD_PRELOAD", counter, 1);
+    else
+        unsetenv("LD_PRELOAD");
+}
 
 int counted(spawn_fn next, pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
             const posix_spawnattr_t *attr, char *const argv[], char *const envp[]) {

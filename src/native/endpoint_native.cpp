@@ -52,7 +52,7 @@ bool port_status(PortId port, bool &up) {
             if (!hahost || hahost->empty()) continue;
             line = orv::sci::link_status_line(*hahost);
         }
-        orv::run_lines(line, orv::kDefaultLineMax, [&](std::string_view l) {
+        orv::run_field_lines(line, orv::sci::link_status_fields(), orv::kDefaultLineMax, [&](std::string_view l) {
             if (found) return;
             std::optional<bool> link = orv::net::port_link_line(l, port);
             if (!link) return;

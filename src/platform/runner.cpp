@@ -2,9 +2,12 @@
 
 #include "platform/message.hpp"
 #include "platform/root.hpp"
+#include "util/field_cut.hpp"
 #include "util/line_splitter.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -44,19 +47,48 @@ namespace {
 // The line of a refused host: it fails at once and prints nothing.
 constexpr const char *kRefusedHostLine = "exit 1";
 
-// Whether the host would reach rsh or rcp as an option; says so when it would.
-bool refused_host(std::string_view host) {
-    if (host.empty() || host.front() != '-') return false;
+// Says that the host is refused, with control characters shown as '?' so
+// that the message stays one line.
+void say_refused(std::string_view host) {
     std::string shown;
     for (char c : host) shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
-    message("ORV:: remote host %s refused: a host name must not begin with \"-\".\n", shown.c_str());
+    message("ORV:: remote host %s refused: not a plain host name or address.\n", shown.c_str());
+}
+
+}  // namespace
+
+bool plain_host_name(std::string_view host) {
+    if (host.empty() || host.front() == '-') return false;
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-' || c == '_';
+    });
+}
+
+bool ipv6_literal(std::string_view host) {
+    if (host.size() >= INET6_ADDRSTRLEN || host.find(':') == std::string_view::npos) return false;
+    std::string text(host);
+    in6_addr addr;
+    return ::inet_pton(AF_INET6, text.c_str(), &addr) == 1;
+}
+
+bool remote_host_allowed(std::string_view host, RemoteUse use) {
+    return plain_host_name(host) || (use == RemoteUse::shell && ipv6_literal(host));
+}
+
+namespace {
+
+// Whether the host is refused for that use; says so when it is.
+bool refused_host(std::string_view host, RemoteUse use) {
+    if (remote_host_allowed(host, use)) return false;
+    say_refused(host);
     return true;
 }
 
 }  // namespace
 
 std::string remote_line(std::string_view rsh, std::string_view host, std::string_view remote) {
-    if (refused_host(host)) return kRefusedHostLine;
+    if (refused_host(host, RemoteUse::shell)) return kRefusedHostLine;
     std::string out = (!rsh.empty() && rsh.front() == '/') ? shell_quote(rooted(rsh)) : std::string(rsh);
     out += ' ';
     out += shell_quote(host);
@@ -67,7 +99,7 @@ std::string remote_line(std::string_view rsh, std::string_view host, std::string
 
 std::string remote_copy_line(std::string_view rcp, std::string_view host, std::string_view path,
                              std::string_view dest) {
-    if (refused_host(host)) return kRefusedHostLine;
+    if (refused_host(host, RemoteUse::copy)) return kRefusedHostLine;
     std::string source(host);
     source += ':';
     source += shell_quote(path);
@@ -419,7 +451,12 @@ int wait_for(const Child &child) {
 
 }  // namespace
 
-CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Start how) {
+namespace {
+
+// Runs the line, handing its output to the splitter, through the field
+// selection when there is one.
+CommandResult run_split(const std::string &line, std::size_t max_line, const Fields *fields,
+                        const LineHandler &on_line, Start how) {
     CommandResult result;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return result;
@@ -435,13 +472,20 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     // goes on, so no process is left behind.
     std::exception_ptr failure;
     LineSplitter splitter(max_line, LongLine::cut);
+    std::optional<FieldCut> cut;
+    if (fields != nullptr) cut.emplace(*fields, max_line + 1);
+    const FieldCut::Sink to_splitter = [&](std::string_view bytes) { splitter.feed(bytes, on_line); };
     char buf[4096];
     for (;;) {
         ssize_t n = ::read(read_end.get(), buf, sizeof buf);
         if (n > 0) {
             if (failure) continue;
             try {
-                splitter.feed(std::string_view(buf, static_cast<std::size_t>(n)), on_line);
+                std::string_view chunk(buf, static_cast<std::size_t>(n));
+                if (cut)
+                    cut->feed(chunk, to_splitter);
+                else
+                    splitter.feed(chunk, on_line);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -451,6 +495,7 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     }
     if (!failure) {
         try {
+            if (cut) cut->finish(to_splitter);
             if (splitter.finish()) on_line(splitter.line());
         } catch (...) {
             failure = std::current_exception();
@@ -464,6 +509,17 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     result.started = true;
     result.wait_status = status;
     return result;
+}
+
+}  // namespace
+
+CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Start how) {
+    return run_split(line, max_line, nullptr, on_line, how);
+}
+
+CommandResult run_field_lines(const std::string &line, const Fields &fields, std::size_t max_line,
+                              const LineHandler &on_line, Start how) {
+    return run_split(line, max_line, &fields, on_line, how);
 }
 
 CommandResult run_capture(const std::string &line, std::size_t max_line, std::vector<std::string> &lines) {

@@ -14,11 +14,34 @@
 #include <string_view>
 #include <vector>
 
+#include "util/field_cut.hpp"
+
 namespace orv {
 
 // Quotes a value so that the shell reads it as exactly one word, whatever it
 // holds. Every value placed into a command line goes through here.
 std::string shell_quote(std::string_view word);
+
+// Where a host value goes: to the remote shell rsh, or into the HOST:PATH
+// argument of rcp.
+enum class RemoteUse { shell, copy };
+
+// A plain host name or IPv4 address: letters, digits, '.', '-' (not first)
+// and '_', nothing else.
+bool plain_host_name(std::string_view host);
+// An IPv6 address literal as inet_pton reads one (no zone).
+bool ipv6_literal(std::string_view host);
+
+// Whether a host value may be handed on. rsh and rcp read their host
+// arguments themselves before any shell sees them: a leading "-" is an
+// option (where rsh is the ssh client, -oProxyCommand=... runs a command
+// here), "user@host" picks another remote user, and in rcp's HOST:PATH the
+// first ':' ends the host, so "n1:CODE" has the other node's shell run CODE,
+// and an argument with '/' before any ':' is a local file that rcp copies
+// with "sh -c 'exec cp -p SRC DEST'", running text here. Only a plain host
+// name passes for both; an IPv6 literal passes for rsh, never for rcp, where
+// its ':' would end the host.
+bool remote_host_allowed(std::string_view host, RemoteUse use);
 
 // The command line that runs `remote` on another node through the remote
 // shell `rsh` (a fixed path, resolved under the installation root, or a bare
@@ -26,18 +49,16 @@ std::string shell_quote(std::string_view word);
 // values inside it are quoted by the caller and the whole of it is quoted
 // once more here for the local shell.
 //
-// A host that begins with "-" would reach rsh as an option (where rsh is the
-// ssh client, -oProxyCommand=... runs a command here). Such a host is
-// refused with one message line, and the line returned then fails at once
-// without output, as the line of a host that cannot be reached does: every
-// caller answers as it does for one.
+// A host that remote_host_allowed refuses is refused with one message line,
+// and the line returned then fails at once without output, as the line of a
+// host that cannot be reached does: every caller answers as it does for one.
 std::string remote_line(std::string_view rsh, std::string_view host, std::string_view remote);
 
 // The command line that copies `path` from another node into the local file
 // `dest` with `rcp -p` (rcp is a command name found on PATH). rcp has the
 // other node's shell read the path ("rcp -f PATH" runs there), so the path
 // is quoted for that shell, and HOST:'PATH' is quoted once more for the
-// local one. A host that begins with "-" is refused as by remote_line.
+// local one. A host is refused as by remote_line, an IPv6 literal too.
 std::string remote_copy_line(std::string_view rcp, std::string_view host, std::string_view path,
                              std::string_view dest);
 
@@ -74,6 +95,13 @@ enum class Start { automatic, shell };
 // shell before returning.
 CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line,
                         Start how = Start::automatic);
+
+// The same, with each output line first reduced to its fields as
+// `LINE | cut -d DELIM -f LIST` would give it (FieldCut): the line limit and
+// the long-line policy apply to what cut would have written. The command's
+// standard error stays the host's.
+CommandResult run_field_lines(const std::string &line, const Fields &fields, std::size_t max_line,
+                              const LineHandler &on_line, Start how = Start::automatic);
 
 // The same, collecting the lines.
 CommandResult run_capture(const std::string &line, std::size_t max_line, std::vector<std::string> &lines);

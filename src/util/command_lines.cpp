@@ -17,9 +17,12 @@ std::string command() { return shell_quote(rooted(paths::kLinkscan)); }
 std::string plain_line() { return command() + " 2>/dev/null"; }
 
 std::string link_status_line(std::string_view remote_host) {
-    std::string scan = remote_host.empty() ? command() + " -l"
-                                           : remote_line(paths::kRsh, remote_host, command() + " -l");
-    return scan + " | cut -d';' -f4,5,7 2>/dev/null";
+    return remote_host.empty() ? command() + " -l" : remote_line(paths::kRsh, remote_host, command() + " -l");
+}
+
+const Fields &link_status_fields() {
+    static const Fields kFields{';', {4, 5, 7}};
+    return kFields;
 }
 
 std::string own_ports_line() { return command() + " -l | cut -d';' -f4,5 2>/dev/null"; }

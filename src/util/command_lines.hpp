@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/field_cut.hpp"
+
 namespace orv {
 
 // ---- The SCI management agent's status command, linkscan ----------------
@@ -13,9 +15,12 @@ namespace sci {
 
 // Form 1: the plain report, standard error discarded.
 std::string plain_line();
-// Form 2: the long report's fields 4, 5 and 7 (switch, port, link status);
-// on another node through "rsh <hahost>" when host is not empty.
+// Form 2: the long report, on another node through "rsh <hahost>" when host
+// is not empty; the reader keeps its fields link_status_fields() (4, 5 and
+// 7: switch, port, link status) as "| cut -d';' -f4,5,7" would, without
+// the shell and the cut process a pipe costs (run_field_lines).
 std::string link_status_line(std::string_view remote_host = {});
+const Fields &link_status_fields();
 // Form 3: the long report's fields 4 and 5 (the node's own ports).
 std::string own_ports_line();
 // Form 4: field 1 of the plain report (switch headers and port lines);

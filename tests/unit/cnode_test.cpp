@@ -589,32 +589,50 @@ TEST(CnodePossMastered, NoRowsGiveNoListAndNoDatabaseFails) {
 
 // ---- Hostile values ---------------------------------------------------------------
 
-TEST(CnodeHostile, NamesAndAddressesReachTheRemoteShellAsOneWord) {
+TEST(CnodeHostile, NamesReachTheRemoteShellAsOneWordAndHostileAddressesNever) {
     SimRoot probe;
     const std::string marker = probe.root() + "/PWNED";
     const std::string node = "a;touch " + marker;
-    const std::string hahost = "h$(touch " + marker + ")`touch " + marker + "`'\"";
-    const std::string shape = R"({"nodes": [{"name": "@local"}, {"name": ")" + node +
-                              R"(", "hahost": ")" + [&] {
-                                  std::string e;
-                                  for (char ch : hahost) {
-                                      if (ch == '"' || ch == '\\') e += '\\';
-                                      e += ch;
-                                  }
-                                  return e;
-                              }() + R"("}]})";
-    SimRoot sim({"--shape-json", shape});
-    int result = -1;
-    std::vector<Rsrc> got = children(node, &result);
-    EXPECT_EQ(result, 1);
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got[0], (Rsrc{11, node + ".nafo0", "nafo0"}));
-    std::vector<FakeCall> rsh = sim.calls("rsh");
-    ASSERT_EQ(rsh.size(), 1u);
-    ASSERT_EQ(rsh[0].argv.size(), 2u);
-    EXPECT_EQ(rsh[0].argv[0], hahost) << "the HA host address arrived as one argument";
-    EXPECT_FALSE(std::filesystem::exists(marker)) << "nothing was run";
-    EXPECT_FALSE(sim.exists("/PWNED"));
+    const std::string hostile = "h$(touch " + marker + ")`touch " + marker + "`'\"";
+    auto json = [](const std::string &text) {
+        std::string e;
+        for (char ch : text) {
+            if (ch == '"' || ch == '\\') e += '\\';
+            e += ch;
+        }
+        return e;
+    };
+    // A plain HA host address reaches rsh; the node's hostile name stays
+    // one word in every line. A hostile address is refused and the node
+    // answered as one that cannot be reached: no group, no rsh.
+    const struct {
+        std::string hahost;
+        bool reached;
+    } cases[] = {{"h-priv", true}, {hostile, false}};
+    for (const auto &c : cases) {
+        SimRoot sim({"--shape-json", R"({"nodes": [{"name": "@local"}, {"name": ")" + json(node) +
+                                         R"(", "hahost": ")" + json(c.hahost) + R"("}]})"});
+        testing::internal::CaptureStdout();
+        int result = -1;
+        std::vector<Rsrc> got = children(node, &result);
+        std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, 1) << c.hahost;
+        ASSERT_FALSE(got.empty()) << c.hahost;
+        std::vector<FakeCall> rsh = sim.calls("rsh");
+        if (c.reached) {
+            EXPECT_EQ(got[0], (Rsrc{11, node + ".nafo0", "nafo0"}));
+            ASSERT_EQ(rsh.size(), 1u);
+            ASSERT_EQ(rsh[0].argv.size(), 2u);
+            EXPECT_EQ(rsh[0].argv[0], c.hahost) << "the HA host address arrived as one argument";
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(got[0], (Rsrc{12, node + ".scid0", "scid0"}));
+            EXPECT_EQ(rsh.size(), 0u);
+            EXPECT_EQ(said, "ORV:: remote host " + hostile + " refused: not a plain host name or address.\n");
+        }
+        EXPECT_FALSE(std::filesystem::exists(marker)) << "nothing was run";
+        EXPECT_FALSE(sim.exists("/PWNED"));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,8 +67,9 @@ TEST(ShellQuote, RemoteLineQuotesForBothShells) {
     chmod(rsh.c_str(), 0755);
     std::string hostile = "x;touch " + dir + "/PWNED";
     std::string remote = "printf '%s' " + orv::shell_quote(hostile);
-    EXPECT_EQ(run_text(orv::remote_line(rsh, "node b;touch " + dir + "/PWNED2", remote)),
-              "host=node b;touch " + dir + "/PWNED2;" + hostile);
+    // (A host that holds more than a plain name never gets this far: see
+    // RemoteHost.ARefusedHostIsAnsweredAsAnUnreachableOne.)
+    EXPECT_EQ(run_text(orv::remote_line(rsh, "node-b", remote)), "host=node-b;" + hostile);
     EXPECT_FALSE(std::filesystem::exists(dir + "/PWNED"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/PWNED2"));
     std::filesystem::remove_all(dir);
@@ -175,6 +177,9 @@ TEST(Runner, ALineOfWordsRunsDirectlyWithWhatTheShellWouldGive) {
         {q + "/sig INT", 130},
         {q + "/sig PIPE", 141},
         {"exit 3", 3},  // the shell's own
+        {"echo -e 'a\\tb\\nc'", 0},  // a builtin: the shell's echo, not /bin/echo
+        {"/usr/bin/printf '%s|' /proc/self/sta?", 0},  // patterns: the shell expands them
+        {"/usr/bin/printf '%s|' /proc/self/sta*", 0},
         {"X=1 env", 0},
         {"/usr/bin/printf a | tr a b", 0},
     };
@@ -217,6 +222,8 @@ TEST(Runner, OnlyALineOfWordsStartsWithoutTheShell) {
         {"cut -d\" \" -f4 /proc/self/stat", false},
         {"command " + probe, false},
         {probe + " /proc/self/sta?", false},
+        {probe + " /proc/self/sta*", false},
+        {probe + " /proc/self/[s]tat", false},
         {probe + " ~", false},
         {probe + " \\x", false},
         {probe + " #", false},
@@ -273,7 +280,66 @@ TEST(Runner, IgnoredChildSignalsAreExplained) {
     EXPECT_TRUE(orv::run_status("exit 0").succeeded());
 }
 
-TEST(ShellQuote, AHostBeginningWithADashIsRefusedAsAnUnreachableOne) {
+TEST(RemoteHost, OnlyPlainNamesAndAddressesPass) {
+    const struct {
+        std::string host;
+        bool shell, copy;
+    } cases[] = {
+        {"node-b", true, true},
+        {"alpha-priv", true, true},
+        {"n_1.example.com", true, true},
+        {"NODE9", true, true},
+        {"192.168.1.10", true, true},
+        {"a-", true, true},
+        {"a", true, true},
+        {"::1", true, false},  // an IPv6 literal: rsh only, its ':' would end rcp's host
+        {"fe80::1:2", true, false},
+        {"::ffff:10.0.0.1", true, false},
+        {"2001:db8::", true, false},
+        {"", false, false},
+        {"-lroot", false, false},
+        {"-", false, false},
+        {"--", false, false},
+        {"-oProxyCommand=touch PWNED", false, false},
+        {"n1:;touch M", false, false},  // rcp: the host ends at the first ':'
+        {"n1:", false, false},
+        {"/;touch M", false, false},    // rcp: '/' before ':' is a local copy
+        {"./n1", false, false},
+        {"x@n3", false, false},         // another remote user
+        {"n4:/etc/x n4", false, false},
+        {"a b", false, false},
+        {"a\tb", false, false},
+        {"a\nb", false, false},
+        {std::string("a\0b", 3), false, false},
+        {"node\x01", false, false},
+        {"node\x7f", false, false},
+        {"n\xc3\xa9", false, false},    // letters beyond ASCII
+        {"n;touch M", false, false},
+        {"$(touch M)", false, false},
+        {"`touch M`", false, false},
+        {"n'1", false, false},
+        {"n\"1", false, false},
+        {"n\\1", false, false},
+        {"n*", false, false},
+        {"n?", false, false},
+        {"n=1", false, false},
+        {"n%1", false, false},
+        {"n+1", false, false},
+        {"n,1", false, false},
+        {"~n", false, false},
+        {"[::1]", false, false},
+        {"fe80::1%eth0", false, false},  // a zone is no plain address
+        {":::", false, false},
+        {"1:2", false, false},
+        {"::1 ", false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(orv::remote_host_allowed(c.host, orv::RemoteUse::shell), c.shell) << c.host;
+        EXPECT_EQ(orv::remote_host_allowed(c.host, orv::RemoteUse::copy), c.copy) << c.host;
+    }
+}
+
+TEST(RemoteHost, ARefusedHostIsAnsweredAsAnUnreachableOne) {
     Scratch s;
     // Stand-ins that leave a mark when they are started at all.
     std::string mark = "#!/bin/sh\ntouch " + orv::shell_quote(s.dir()) + "/REACHED\n";
@@ -285,35 +351,52 @@ TEST(ShellQuote, AHostBeginningWithADashIsRefusedAsAnUnreachableOne) {
     const struct {
         Builder build;
         int code;
+        bool copy;
     } builders[] = {
-        {[&](const std::string &h) { return orv::remote_line(rsh, h, "echo x") + " 2>/dev/null"; }, 1},
-        {[&](const std::string &h) { return orv::remote_line("rsh", h, "echo x") + " | cut -c1"; }, 0},
-        {[&](const std::string &h) { return orv::remote_copy_line(rcp, h, "/etc/x", s.dir() + "/copy"); }, 1},
+        {[&](const std::string &h) { return orv::remote_line(rsh, h, "echo x") + " 2>/dev/null"; }, 1, false},
+        {[&](const std::string &h) { return orv::remote_line("rsh", h, "echo x") + " | cut -c1"; }, 0, false},
+        {[&](const std::string &h) { return orv::remote_copy_line(rcp, h, "/etc/x", s.dir() + "/copy"); }, 1, true},
     };
-    for (const char *host : {"-lroot", "-oProxyCommand=touch PWNED", "-", "--"}) {
+    const struct {
+        std::string host, shown;
+        bool copy_only;  // refused for rcp, handed to rsh
+    } hosts[] = {
+        {"-lroot", "-lroot", false},
+        {"-oProxyCommand=touch PWNED", "-oProxyCommand=touch PWNED", false},
+        {"-", "-", false},
+        {"--", "--", false},
+        {"n1:;touch " + s.dir() + "/PWNED", "n1:;touch " + s.dir() + "/PWNED", false},
+        {"/;touch " + s.dir() + "/PWNED", "/;touch " + s.dir() + "/PWNED", false},
+        {"x@n3", "x@n3", false},
+        {"n4:/etc/x n4", "n4:/etc/x n4", false},
+        {"", "", false},
+        {"-a\nb", "-a?b", false},
+        {"n\x01\x7f", "n??", false},
+        {"::1", "::1", true},
+    };
+    for (const auto &h : hosts) {
         for (const auto &b : builders) {
+            if (h.copy_only && !b.copy) continue;
             testing::internal::CaptureStdout();
-            std::string line = b.build(host);
+            std::string line = b.build(h.host);
             Seen seen = run_seen(line, orv::Start::automatic);
             std::string said = testing::internal::GetCapturedStdout();
             EXPECT_EQ(seen.out, "") << line;
             EXPECT_EQ(seen.err, "") << line;
             EXPECT_EQ(seen.result.exit_code(), b.code) << line;
-            EXPECT_EQ(said, std::string("ORV:: remote host ") + host +
-                                " refused: a host name must not begin with \"-\".\n");
+            EXPECT_EQ(said, "ORV:: remote host " + h.shown + " refused: not a plain host name or address.\n");
         }
     }
     EXPECT_FALSE(std::filesystem::exists(s.dir() + "/REACHED"));
-    // A dash inside the name is no option.
-    testing::internal::CaptureStdout();
-    orv::run_status(orv::remote_line(rsh, "a-b", "x"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_TRUE(std::filesystem::exists(s.dir() + "/REACHED"));
-    // A control character is shown as '?', keeping the message one line.
-    testing::internal::CaptureStdout();
-    orv::remote_line(rsh, "-a\nb", "x");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ORV:: remote host -a?b refused: a host name must not begin with \"-\".\n");
+    EXPECT_FALSE(std::filesystem::exists(s.dir() + "/PWNED"));
+    // A dash inside the name is no option, and an IPv6 literal reaches rsh.
+    for (const char *host : {"a-b", "::1"}) {
+        testing::internal::CaptureStdout();
+        orv::run_status(orv::remote_line(rsh, host, "x"));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << host;
+        EXPECT_TRUE(std::filesystem::exists(s.dir() + "/REACHED")) << host;
+        std::filesystem::remove(s.dir() + "/REACHED");
+    }
 }
 
 TEST(ShellQuote, TheCopiedPathIsOneWordForTheOtherNodesShell) {
@@ -341,6 +424,67 @@ TEST(Runner, ChildSeesOnlyTheStandardDescriptors) {
     EXPECT_EQ(run_text(probe), "closed\n");
     EXPECT_EQ(run_text("ls /proc/self/fd | sort -n | tr '\\n' ' '").substr(0, 6), "0 1 2 ");
     ::close(fd);
+}
+
+TEST(Runner, AnInheritableDescriptorAtThreeStaysBehind) {
+    // The first descriptor above the standard ones, inheritable, whatever
+    // else the process holds: a child started through the shell or directly
+    // must not see it.
+    int saved = ::fcntl(3, F_DUPFD_CLOEXEC, 10);  // whatever 3 was, kept aside
+    int zero = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zero, 0);
+    ASSERT_EQ(::dup2(zero, 3), 3);
+    if (zero != 3) ::close(zero);
+    ASSERT_EQ(::fcntl(3, F_GETFD) & FD_CLOEXEC, 0);
+    const struct {
+        std::string line;
+        orv::Start how;
+    } cases[] = {
+        {"/usr/bin/test -e /proc/self/fd/3", orv::Start::automatic},  // started directly
+        {"/usr/bin/test -e /proc/self/fd/3", orv::Start::shell},
+        {"[ -e /proc/self/fd/3 ]", orv::Start::automatic},             // the shell itself
+    };
+    for (const auto &c : cases) {
+        orv::CommandResult r = orv::run_status(c.line, c.how);
+        EXPECT_EQ(r.exit_code(), 1) << c.line << ": descriptor 3 reached the child";
+        Seen seen = run_seen(c.line + " && echo open", c.how);
+        EXPECT_EQ(seen.out, "") << c.line;
+    }
+    ::close(3);
+    if (saved >= 0) {
+        ::dup3(saved, 3, O_CLOEXEC);
+        ::close(saved);
+    }
+}
+
+TEST(Runner, AChildThatDumpsCoreIsReportedAsTheShellReportsIt) {
+    // A core is written only under a core size limit above 0; raise it to
+    // the hard limit for this test, and work in a scratch directory so that
+    // the core lands there.
+    struct rlimit saved_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved_limit), 0);
+    struct rlimit limit = saved_limit;
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &limit), 0);
+    Scratch s;
+    std::string sig = s.file("sig", "#!/bin/sh\nkill -$1 $$\n", 0755);
+    char *cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    ASSERT_EQ(::chdir(s.dir().c_str()), 0);
+    Seen shell = run_seen(orv::shell_quote(sig) + " QUIT", orv::Start::shell);
+    Seen direct = run_seen(orv::shell_quote(sig) + " QUIT", orv::Start::automatic);
+    Seen segv = run_seen(orv::shell_quote(sig) + " SEGV", orv::Start::automatic);
+    EXPECT_EQ(::chdir(cwd), 0);
+    std::free(cwd);
+    ::setrlimit(RLIMIT_CORE, &saved_limit);
+    if (shell.err.find("(core dumped)") == std::string::npos)
+        GTEST_SKIP() << "this machine writes no core (the shell said: " << shell.err << ")";
+    EXPECT_EQ(shell.err, "Quit (core dumped)\n");
+    EXPECT_EQ(direct.err, shell.err);
+    EXPECT_EQ(direct.result.wait_status, shell.result.wait_status);
+    EXPECT_EQ(direct.result.exit_code(), 131);
+    EXPECT_EQ(segv.err, "Segmentation fault (core dumped)\n");
+    EXPECT_EQ(segv.result.exit_code(), 139);
 }
 
 TEST(Runner, StandardInputIsEmpty) { EXPECT_EQ(run_text("cat; echo done"), "done\n"); }

@@ -44,8 +44,17 @@ public final class TreeWalkBench {
 
     record Cluster(String label, Path root) {}
 
-    record Walk(long wallNs, long cpuNs, long spawns, long spawnNs, long commands, long childCpuNs,
+    record Walk(long wallNs, long cpuNs, long spawns, long programs, long spawnNs, long commands, long childCpuNs,
                 int resources, int queries, int nodes, long messages, Map<Integer, long[]> byType) {}
+
+    /** The file that every program the walk runs adds one byte to (bench/jvm/execcount.cpp), or null. */
+    private static final String PROGRAM_LOG = System.getenv("ORVADM_EXEC_LOG");
+
+    private static long programsSoFar() throws IOException {
+        if (PROGRAM_LOG == null || PROGRAM_LOG.isEmpty()) return 0;
+        Path p = Path.of(PROGRAM_LOG);
+        return Files.exists(p) ? Files.size(p) : 0;
+    }
 
     private TreeWalkBench() {}
 
@@ -82,8 +91,8 @@ public final class TreeWalkBench {
         // Class loading and the first compilations happen in a walk that is not reported.
         walk(all.get(0));
 
-        System.out.printf("%-8s %5s %9s %7s %8s %6s %9s %9s %9s %5s %9s %8s %8s %9s%n", "cluster", "nodes",
-                "resources", "queries", "commands", "spawns", "messages", "wall_ms", "cpu_ms", "cpu%",
+        System.out.printf("%-8s %5s %9s %7s %8s %6s %8s %9s %9s %9s %5s %9s %8s %8s %9s%n", "cluster", "nodes",
+                "resources", "queries", "commands", "spawns", "programs", "messages", "wall_ms", "cpu_ms", "cpu%",
                 "child_ms", "us/spawn", "wall/res", "cpu/res");
         Walk previous = null;
         Map<Cluster, Walk> walked = new HashMap<>();
@@ -91,8 +100,9 @@ public final class TreeWalkBench {
         for (Cluster c : all) {
             Walk w = median(c, repeat);
             walked.put(c, w);
-            System.out.printf(Locale.ROOT, "%-8s %5d %9d %7d %8d %6d %9d %9.1f %9.1f %5.1f %9.1f %8.1f %8.2f %9.3f%n",
-                    c.label(), w.nodes(), w.resources(), w.queries(), w.commands(), w.spawns(), w.messages(),
+            System.out.printf(Locale.ROOT, "%-8s %5d %9d %7d %8d %6d %8d %9d %9.1f %9.1f %5.1f %9.1f %8.1f %8.2f %9.3f%n",
+                    c.label(), w.nodes(), w.resources(), w.queries(), w.commands(), w.spawns(), w.programs(),
+                    w.messages(),
                     ms(w.wallNs()), ms(w.cpuNs()), 100.0 * w.cpuNs() / w.wallNs(), ms(w.childCpuNs()),
                     w.spawns() == 0 ? 0.0 : w.spawnNs() / 1e3 / w.spawns(),
                     ms(w.wallNs()) / w.resources(), ms(w.cpuNs()) / w.resources());
@@ -146,7 +156,8 @@ public final class TreeWalkBench {
         walks.forEach(w -> spawnCounts.add(w.spawns()));
         if (spawnCounts.size() > 1) System.out.println("# " + c.label() + ": spawn counts differ between walks: " + spawnCounts);
         Walk m = walks.get(0);
-        return new Walk(med(walks, Walk::wallNs), med(walks, Walk::cpuNs), m.spawns(), med(walks, Walk::spawnNs),
+        return new Walk(med(walks, Walk::wallNs), med(walks, Walk::cpuNs), m.spawns(), m.programs(),
+                med(walks, Walk::spawnNs),
                 m.commands(), med(walks, Walk::childCpuNs), m.resources(), m.queries(), m.nodes(), m.messages(),
                 m.byType());
     }
@@ -161,6 +172,7 @@ public final class TreeWalkBench {
         TestEnv.setenv("ORVADM_ROOT", c.root().toString());
         TestEnv.setenv("PATH", c.root().resolve("sim/bin") + ":" + PATH);
         long commands0 = lines(c.root().resolve("sim/calls.log"));
+        long programs0 = programsSoFar();
         int[] counts = new int[3];  // resources, queries, nodes
         long[] t = new long[6];
         Map<Integer, long[]> byType = new TreeMap<>();  // type -> {resources, spawns}
@@ -200,8 +212,9 @@ public final class TreeWalkBench {
             counts[2] = nodes.size();
         });
         long commands = lines(c.root().resolve("sim/calls.log")) - commands0;
+        long programs = programsSoFar() - programs0;
         long messages = printed.chars().filter(ch -> ch == '\n').count();
-        return new Walk(t[0], t[1], t[2], t[3], commands, t[4], counts[0], counts[1], counts[2], messages, byType);
+        return new Walk(t[0], t[1], t[2], programs, t[3], commands, t[4], counts[0], counts[1], counts[2], messages, byType);
     }
 
     private static long lines(Path p) throws IOException {

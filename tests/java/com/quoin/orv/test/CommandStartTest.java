@@ -29,8 +29,12 @@ class CommandStartTest {
             Arguments.of(5, "alpha", "children", List.of("=1", "createChildResource(11|alpha.nafo0|nafo0)",
                     "createChildResource(12|alpha.scid0|scid0)", "createChildResource(12|alpha.scid1|scid1)"),
                     "rsh", true),
-            // linkscan -l | cut ...: a pipeline, through the shell
-            Arguments.of(14, "0.0", "state", List.of("=1", "setState(1|SCI port operational)"), "linkscan", false));
+            // linkscan -l, its fields selected by the library as cut would
+            Arguments.of(14, "0.0", "state", List.of("=1", "setState(1|SCI port operational)"), "linkscan", true),
+            // rsh HOST 'linkscan -l', the same
+            Arguments.of(14, "0.1", "state", List.of("=1", "setState(1|SCI port operational)"), "rsh", true),
+            // linkscan -l | cut ... and linkscan | cut ...: pipelines, through the shell
+            Arguments.of(14, "0.1", "props", List.of("=1", "setProperty(6|alpha)"), "linkscan", false));
     }
 
     @ParameterizedTest(name = "{0} {1} {2}")
@@ -38,7 +42,11 @@ class CommandStartTest {
     void aLineOfWordsIsStartedByTheServerItself(int type, String name, String query, List<String> expected,
                                                 String cmd, boolean direct) {
         assertEquals(expected, NetSim.ask(type, sim.name(name),
-                query.equals("state") ? r -> r.queryState() : r -> r.queryChildren()));
+                switch (query) {
+                    case "state" -> r -> r.queryState();
+                    case "props" -> r -> r.queryProperties();
+                    default -> r -> r.queryChildren();
+                }));
         List<Long> parents = sim.cluster.parents(cmd);
         assertFalse(parents.isEmpty(), cmd);
         for (long parent : parents) assertEquals(direct, parent == SERVER, cmd + " started by " + parent);

@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.quoin.orv.admin.server.util.ORVResource;
 import com.quoin.orv.test.SimCluster.Call;
 import java.nio.file.Files;
+import java.util.ArrayList;
 import java.util.List;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
@@ -151,26 +152,39 @@ class NodeTest {
         assertEquals(List.of(), n.calls());
     }
 
+    static final String REFUSED = "ORV:: remote host %s refused: not a plain host name or address.\n";
+
     @Test
-    void aHostileConfiguredNodeAndAddressArriveAsOneArgumentEach() {
+    void aHostileConfiguredNodeArrivesAsOneArgumentAndAHostileAddressNever() {
         SimCluster probe = SimCluster.generate();
         String marker = probe.root().resolve("PWNED").toString();
         String node = "a;touch " + marker;
-        String hahost = "b$(touch " + marker + ")`touch " + marker + "`";
-        SimCluster sim = SimCluster.generate("--shape-json",
-                "{\"nodes\": [\"@local\", {\"name\": \"" + node + "\", \"hahost\": \"" + hahost + "\"}]}").use();
-        ORVResource n = new ORVResource(NODE, node);
-        assertEquals(1, n.queryState());
-        assertEquals(1, n.queryProperties());
-        assertEquals(1, n.queryChildren());
-        assertEquals(List.of("setState(1|node is a cluster member)", "setProperty(37|" + hahost + ")",
-                "createChildResource(11|" + node + ".nafo0|nafo0)",
-                "createChildResource(12|" + node + ".scid0|scid0)",
-                "createChildResource(12|" + node + ".scid1|scid1)"), n.calls());
-        List<Call> rsh = sim.calls("rsh");
-        assertEquals(1, rsh.size());
-        assertEquals(hahost, rsh.get(0).argv().get(0));
-        assertFalse(Files.exists(probe.root().resolve("PWNED")));
+        String hostile = "b$(touch " + marker + ")`touch " + marker + "`";
+        // A plain address reaches rsh, the node's name staying one word in
+        // every line; a hostile one is refused, and the node answered as one
+        // that cannot be reached: its groups are missing, its interfaces not.
+        for (String hahost : List.of("b-priv", hostile)) {
+            boolean reached = hahost.equals("b-priv");
+            SimCluster sim = SimCluster.generate("--shape-json",
+                    "{\"nodes\": [\"@local\", {\"name\": \"" + node + "\", \"hahost\": \"" + hahost + "\"}]}").use();
+            ORVResource n = new ORVResource(NODE, node);
+            String out = TestEnv.captureStdout(() -> {
+                assertEquals(1, n.queryState());
+                assertEquals(1, n.queryProperties());
+                assertEquals(1, n.queryChildren());
+            });
+            List<String> want = new ArrayList<>(List.of("setState(1|node is a cluster member)",
+                    "setProperty(37|" + hahost + ")"));
+            if (reached) want.add("createChildResource(11|" + node + ".nafo0|nafo0)");
+            want.addAll(List.of("createChildResource(12|" + node + ".scid0|scid0)",
+                    "createChildResource(12|" + node + ".scid1|scid1)"));
+            assertEquals(want, n.calls(), hahost);
+            assertEquals(reached ? "" : REFUSED.formatted(hostile), out);
+            List<Call> rsh = sim.calls("rsh");
+            assertEquals(reached ? 1 : 0, rsh.size(), rsh.toString());
+            if (reached) assertEquals(hahost, rsh.get(0).argv().get(0));
+            assertFalse(Files.exists(probe.root().resolve("PWNED")));
+        }
     }
 
     @ParameterizedTest(name = "{0}")
@@ -180,19 +194,20 @@ class NodeTest {
         "'; touch MARKER; '",
         "`touch MARKER`",
     })
-    void aHostileNameFromJavaReachesTheRemoteShellAsOneArgument(String pattern) {
+    void aHostileNameFromJavaIsNeverHandedToTheRemoteShell(String pattern) {
         SimCluster probe = SimCluster.generate();
         String name = pattern.replace("MARKER", probe.root().resolve("PWNED").toString());
-        // A configured node that is not a member is reached under its own name.
+        // A configured node that is not a member is reached under its own
+        // name; a name that is no plain host name is refused for it, and the
+        // node answered as one that cannot be reached.
         SimCluster sim = SimCluster.generate("--shape-json",
                 "{\"nodes\": [\"@local\", {\"name\": \"" + name + "\", \"member\": false}]}").use();
         ORVResource n = new ORVResource(NODE, name);
-        assertEquals(1, n.queryChildren());
-        assertEquals("createChildResource(11|" + name + ".nafo0|nafo0)", n.calls().get(0));
-        List<Call> rsh = sim.calls("rsh");
-        assertEquals(1, rsh.size());
-        assertEquals(name, rsh.get(0).argv().get(0));
-        assertEquals(2, rsh.get(0).argv().size());
+        String out = TestEnv.captureStdout(() -> assertEquals(1, n.queryChildren()));
+        assertEquals(List.of("createChildResource(12|" + name + ".scid0|scid0)",
+                "createChildResource(12|" + name + ".scid1|scid1)"), n.calls());
+        assertEquals(REFUSED.formatted(name), out);
+        assertEquals(List.of(), sim.calls("rsh"));
         assertFalse(Files.exists(probe.root().resolve("PWNED")));
 
         // Names that are no configured node reach no command at all.

@@ -5,6 +5,7 @@ import static com.quoin.orv.test.NetSim.NOTHING;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 
+import com.quoin.orv.admin.server.util.ORVResource;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
@@ -48,7 +49,7 @@ class PrivateNetworkTest {
             Arguments.of("alpha.scid1", List.of("=1", "setState(2|down)")),  // "down" before "up"
             Arguments.of("beta.scid0", List.of("=1", "setState(6|Unknown)")),   // the last line decides
             Arguments.of("beta.scid1", List.of("=1", "setState(6|Unknown)")),   // no line: empty text
-            Arguments.of("epsilon.scid0", List.of("=1", "setState(1|up)")),
+            Arguments.of("epsilon.scid0", List.of("=1", "setState(6|Unknown)")),  // its address is refused
             Arguments.of("gamma.scid0", List.of("=1", "setState(6|Unknown)")),  // not a member
             Arguments.of("@local", FAILED),
             Arguments.of("@local.nosuch", FAILED),
@@ -96,15 +97,18 @@ class PrivateNetworkTest {
     }
 
     @Test
-    void aNonMemberIsNotReachedAndAHostileAddressIsOneArgument() {
+    void aNonMemberIsNotReachedAndAHostileAddressIsRefused() {
         NetSim.state(PRIVATE, "gamma.scid0");
         NetSim.state(PRIVATE, "gamma.scid1");
         assertEquals(List.of(), sim.remoteHosts());
         assertFalse(sim.ranOn("gamma"));
 
         sim.clearLog();
-        NetSim.state(PRIVATE, "epsilon.scid1");
-        assertEquals(List.of(HOSTILE_HAHOST), sim.remoteHosts());
+        ORVResource eps = new ORVResource(PRIVATE, sim.name("epsilon.scid1"));
+        String out = TestEnv.captureStdout(() -> assertEquals(1, eps.queryState()));
+        assertEquals(List.of("setState(6|Unknown)"), eps.calls());
+        assertEquals("ORV:: remote host " + HOSTILE_HAHOST + " refused: not a plain host name or address.\n", out);
+        assertEquals(List.of(), sim.remoteHosts());
         assertFalse(Files.exists(Path.of("PWNED")));
         assertFalse(Files.exists(sim.cluster.root().resolve("PWNED")));
     }

@@ -21,7 +21,9 @@ import org.junit.jupiter.params.provider.MethodSource;
  * /usr/bin/rsh and /bin/rsh, rcp of the NFS status file), with hostile text
  * where a value enters the line: an installation root holding quotes,
  * blanks and command substitutions, a logical host name that the other
- * node's shell would run, and host values that begin with "-", which are
+ * node's shell would run, and host values that are no plain host name or
+ * address (a leading "-", a ':' that would end rcp's host, a '/' that makes
+ * rcp copy locally, user@host, blanks, control characters), which are
  * refused and answered as a host that cannot be reached.
  */
 class RemoteCommandsTest {
@@ -33,7 +35,7 @@ class RemoteCommandsTest {
     static final int REPLICA = 15;
 
     /** Each marker is a file that a shell creates if it runs the text. */
-    static final List<String> MARKERS = List.of("pL1", "qL1", "rL1", "sL1", "PWNED", "PWNED2");
+    static final List<String> MARKERS = List.of("pL1", "qL1", "rL1", "sL1", "PWNED", "PWNED2", "hM1", "hM2", "hM3");
     static final String HOSTILE_LH = "L1'$(>pL1)'`>qL1`;>rL1;\"$(>sL1)\"";
     static final String HOSTILE_ROOT = "orvadm q'b $(>PWNED)`>PWNED2`;";
 
@@ -47,7 +49,12 @@ class RemoteCommandsTest {
          "data_services": [{"name": "nfs"}]}""".formatted(json(HOSTILE_LH));
 
     static String json(String s) {
-        return s.replace("\\", "\\\\").replace("\"", "\\\"");
+        StringBuilder b = new StringBuilder();
+        for (char c : s.replace("\\", "\\\\").replace("\"", "\\\"").toCharArray()) {
+            if (c < 0x20) b.append("\\u%04x".formatted((int) c));
+            else b.append(c);
+        }
+        return b.toString();
     }
 
     @AfterAll
@@ -162,10 +169,6 @@ class RemoteCommandsTest {
         return REFUSED_SHAPE.formatted(v[0], v[1], reachable, v[2], reachable, v[0]);
     }
 
-    static String plainNames(String s) {
-        for (String[] r : RENAMED) s = s.replace(r[0], r[1]);
-        return s;
-    }
 
     /** The unique part of a temporary file's name, made the same in every run. */
     static String anyTempName(String line) {
@@ -186,7 +189,8 @@ class RemoteCommandsTest {
     static SimCluster refused;
     static SimCluster unreachable;
 
-    static final String REFUSAL = "printed ORV:: remote host %s refused: a host name must not begin with \"-\".";
+    static final String REFUSAL = "printed ORV:: remote host %s refused: not a plain host name or address.";
+    static final String REFUSAL_START = "printed ORV:: remote host";
 
     @ParameterizedTest(name = "{0} {1} {2}")
     @MethodSource("refusedQueries")
@@ -195,30 +199,159 @@ class RemoteCommandsTest {
             refused = SimCluster.generate("--shape-json", shape(true));
             unreachable = SimCluster.generate("--shape-json", shape(false));
         }
-        unreachable.use().clearCalls();
-        List<String> want = ask(type, plainNames(name), query).stream().map(RemoteCommandsTest::anyTempName).toList();
-        // Each remote command that the reference tried with a renamed host is
-        // one refusal line.
+        assertRefusedAsUnreachable(refused, unreachable, RENAMED, type, name, query);
+    }
+
+    /**
+     * Asks the query of the cluster whose host values are refused and of the
+     * reference whose hosts have the plain names (renamed[i][1]) and cannot
+     * be reached: the answers are the same but for the names, and each
+     * remote command that the reference tried with a renamed host is one
+     * refusal line, in order. No remote command starts with a refused host,
+     * and no marker appears.
+     */
+    static void assertRefusedAsUnreachable(SimCluster refusedC, SimCluster reference, String[][] renamed, int type,
+                                           String name, String query) {
+        reference.use().clearCalls();
+        List<String> want = ask(type, plainNames(name, renamed), query).stream().map(RemoteCommandsTest::anyTempName)
+                                .toList();
         List<String> hosts = new ArrayList<>();
-        for (SimCluster.Call r : unreachable.calls("rsh", "rcp")) {
+        for (SimCluster.Call r : reference.calls("rsh", "rcp")) {
             String host = r.cmd().equals("rcp") ? r.argv().get(1).split(":")[0] : r.argv().get(0);
-            for (String[] rn : RENAMED) if (host.equals(rn[1])) hosts.add(REFUSAL.formatted(rn[0]));
+            for (String[] rn : renamed) if (host.equals(rn[1])) hosts.add(REFUSAL.formatted(shown(rn[0])));
         }
         assertFalse(hosts.isEmpty(), "the query starts a remote command with a renamed host");
 
-        refused.use().clearCalls();
+        refusedC.use().clearCalls();
         List<String> got = ask(type, name, query);
-        List<String> refusals = got.stream().filter(l -> l.startsWith("printed ORV:: remote host")).toList();
-        List<String> rest = got.stream().filter(l -> !l.startsWith("printed ORV:: remote host")).map(l -> plainNames(l))
-                               .map(l -> l.replace(refused.root().toString(), unreachable.root().toString()))
+        List<String> refusals = got.stream().filter(l -> l.startsWith(REFUSAL_START)).toList();
+        List<String> rest = got.stream().filter(l -> !l.startsWith(REFUSAL_START)).map(l -> plainNames(l, renamed))
+                               .map(l -> l.replace(refusedC.root().toString(), reference.root().toString()))
                                .map(RemoteCommandsTest::anyTempName).toList();
         assertEquals(want, rest);
         assertEquals(hosts, refusals);
-        // No remote command started with a host that begins with "-".
-        for (SimCluster.Call r : refused.calls("rsh", "rcp")) {
+        // No remote command started with a refused host.
+        List<String> bad = new ArrayList<>();
+        for (String[] rn : renamed) bad.add(rn[0]);
+        for (SimCluster.Call r : refusedC.calls("rsh", "rcp")) {
             String host = r.cmd().equals("rcp") ? r.argv().get(1) : r.argv().get(0);
             assertFalse(host.startsWith("-"), r.toString());
+            for (String b : bad) assertFalse(host.startsWith(b + (r.cmd().equals("rcp") ? ":" : "")), r.toString());
         }
-        assertNoMarkers(refused);
+        assertNoMarkers(refusedC);
+    }
+
+    /** A host as the refusal line shows it: control characters as '?'. */
+    static String shown(String host) {
+        StringBuilder b = new StringBuilder();
+        for (char c : host.toCharArray()) b.append(c < 0x20 || c == 0x7f ? '?' : c);
+        return b.toString();
+    }
+
+    static String plainNames(String s, String[][] renamed) {
+        for (String[] r : renamed) s = s.replace(r[0], r[1]);
+        return s;
+    }
+
+    // HA host addresses that rsh or rcp would read as more than a host, each
+    // that of a member h that masters the logical host lh. The simulated rsh
+    // and rcp reach a node by exactly that text, so one that slipped through
+    // would be run. alpha is a member reached as alpha-priv: the text after
+    // rcp's first ':' would be run by its shell (hM1), a '/' before any ':'
+    // makes rcp copy locally through this node's shell (hM2), a path after
+    // the ':' copies another of its files.
+    static final List<String> HOSTILE_HAHOSTS = List.of(
+        "alpha-priv:;>hM1", "/&>hM2;", "x@alpha-priv", "alpha-priv:/etc/hostname alpha-priv", "alpha-priv b",
+        "alpha\u0001priv;>hM3");
+
+    static String hostileShape(String hahost, boolean reachable) {
+        return """
+            {"pdbapps": 5,
+             "nodes": [{"name": "@local"}, {"name": "alpha"}, {"name": "h", "hahost": "%s", "reachable": %s}],
+             "logical_hosts": [{"name": "lh", "nodes": ["h"], "nfs": true, "nfs_status": "OK"}],
+             "data_services": [{"name": "nfs"}]}""".formatted(json(hahost), reachable);
+    }
+
+    static Stream<Arguments> hostileHahostQueries() {
+        return HOSTILE_HAHOSTS.stream().flatMap(h -> Stream.of(
+            Arguments.of(h, PORT, "0.2", "state"),          // rsh on each member's address in turn
+            Arguments.of(h, NODE, "h", "children"),         // rsh
+            Arguments.of(h, GROUP, "h.nafo0", "children"),  // /usr/bin/rsh
+            Arguments.of(h, PRIVATE, "h.scid0", "state"),   // /bin/rsh
+            Arguments.of(h, DSI, "lh.NFS.lh", "state")));   // rcp's HOST:PATH
+    }
+
+    static final java.util.Map<String, SimCluster> hostileHahosts = new java.util.HashMap<>();
+    static SimCluster plainHahost;
+
+    @ParameterizedTest(name = "{0}: {1} {2} {3}")
+    @MethodSource("hostileHahostQueries")
+    void anAddressThatIsNoPlainHostIsRefusedAndAnsweredAsAnUnreachableOne(String hahost, int type, String name,
+                                                                          String query) {
+        if (plainHahost == null) plainHahost = SimCluster.generate("--shape-json", hostileShape("h-priv", false));
+        SimCluster c = hostileHahosts.computeIfAbsent(
+            hahost, h -> SimCluster.generate("--shape-json", hostileShape(h, true)));
+        assertRefusedAsUnreachable(c, plainHahost, new String[][] {{hahost, "h-priv"}}, type, name, query);
+    }
+
+    // The same values as node names, where a node name is the host: the
+    // parallel database check runs on a member under its name, and a node
+    // that is not a member is reached under its name.
+    static String hostileNameShape(String name, boolean member) {
+        return """
+            {"pdbapps": 5,
+             "nodes": [{"name": "@local"}, {"name": "alpha"},
+                       {"name": "%s", "hahost": "h-priv", "member": %s, "reachable": %s}]}"""
+            .formatted(json(name), member, !name.equals("h"));
+    }
+
+    static Stream<Arguments> hostileNameQueries() {
+        return HOSTILE_HAHOSTS.stream().flatMap(h -> Stream.of(
+            Arguments.of(h, true, REPLICA, h + ".OPS", "state"),  // /usr/bin/rsh on the node name
+            Arguments.of(h, false, NODE, h, "children")));        // rsh on the node name
+    }
+
+    static final java.util.Map<String, SimCluster> hostileNames = new java.util.HashMap<>();
+
+    @ParameterizedTest(name = "{0} member {1}: {2} {3} {4}")
+    @MethodSource("hostileNameQueries")
+    void aNodeNameThatIsNoPlainHostIsRefusedAndAnsweredAsAnUnreachableOne(String name, boolean member, int type,
+                                                                          String resource, String query) {
+        SimCluster c = hostileNames.computeIfAbsent(
+            name + "/" + member, k -> SimCluster.generate("--shape-json", hostileNameShape(name, member)));
+        SimCluster reference = hostileNames.computeIfAbsent(
+            "h/" + member, k -> SimCluster.generate("--shape-json", hostileNameShape("h", member)));
+        assertRefusedAsUnreachable(c, reference, new String[][] {{name, "h"}}, type, resource, query);
+    }
+
+    // An IPv6 literal is an address rsh takes, but in rcp's HOST:PATH its
+    // first ':' would end the host.
+    static final String IPV6_SHAPE = """
+        {"nodes": [{"name": "@local"}, {"name": "six", "hahost": "::1"}, {"name": "four", "reachable": false}],
+         "logical_hosts": [{"name": "lh6", "nodes": ["six"], "nfs": true, "nfs_status": "OK"},
+                           {"name": "lh4", "nodes": ["four"], "nfs": true, "nfs_status": "OK"}],
+         "data_services": [{"name": "nfs"}]}""";
+
+    @Test
+    void anIpv6AddressReachesRshButNeverRcp() {
+        SimCluster c = SimCluster.generate("--shape-json", IPV6_SHAPE).use();
+        // rsh: the node's groups come back from it, nothing is refused.
+        c.clearCalls();
+        List<String> children = ask(NODE, "six", "children");
+        assertFalse(children.stream().anyMatch(l -> l.startsWith(REFUSAL_START)), children.toString());
+        assertTrue(c.calls("rsh").stream().anyMatch(r -> r.argv().get(0).equals("::1") && r.node().equals(c.localNode())),
+                   c.calls().toString());
+        assertTrue(c.calls().stream().anyMatch(r -> r.cmd().equals("afgstat") && r.node().equals("six")),
+                   c.calls().toString());
+        // rcp: refused, and answered as a master that cannot be reached: as
+        // lh4 is, whose master four is not reachable.
+        c.clearCalls();
+        List<String> six = ask(DSI, "lh6.NFS.lh6", "state");
+        assertEquals(List.of(), c.calls("rcp"));
+        List<String> four = ask(DSI, "lh4.NFS.lh4", "state").stream().map(l -> l.replace("lh4", "lh6"))
+                                .map(RemoteCommandsTest::anyTempName).toList();
+        assertEquals(List.of(REFUSAL.formatted("::1")), six.stream().filter(l -> l.startsWith(REFUSAL_START)).toList());
+        assertEquals(four, six.stream().filter(l -> !l.startsWith(REFUSAL_START)).map(RemoteCommandsTest::anyTempName)
+                              .toList());
     }
 }

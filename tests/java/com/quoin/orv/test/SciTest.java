@@ -124,6 +124,41 @@ class SciTest {
         assertEquals(1, sim.runs().stream().filter(r -> NetSim.is(r, "linkscan", "alpha")).count());
     }
 
+    // This node's long report, read as "| cut -d';' -f4,5,7" gives it: the
+    // port's fields count, not where they stand in the line. A first field
+    // longer than a line buffer before them, lines that hold the words but
+    // not as fields 4, 5 and 7, a line without any ';' (cut prints it
+    // whole), an empty field 5, a long field 7.
+    static Stream<Arguments> longReports() {
+        String up = "; id 0; ok; switch_id# 0; port_id# 5; mode 1; Link Status - UP\n";
+        return Stream.of(
+            Arguments.of("x".repeat(3000) + up, "setState(1|SCI port operational)"),
+            // cut gives an empty line for this one (it has no field 4): the next line decides.
+            Arguments.of(" switch_id# 0; port_id# 5; Link Status - DOWN\n" + "sci #0" + up,
+                         "setState(1|SCI port operational)"),
+            // Without field 7, cut ends the line after the port number: no line for the port.
+            Arguments.of("sci #0; id 0; ok; switch_id# 0; port_id# 5;\n" + "sci #0" + up,
+                         "setState(1|SCI port operational)"),
+            Arguments.of("no delimiter at all\n" + "sci #0" + up, "setState(1|SCI port operational)"),
+            Arguments.of("sci #0; id 0; ok; switch_id# 0;; mode 1; Link Status - UP\n",
+                         "setState(6|SCI port status unknown)"),
+            Arguments.of("sci #0; id 0; ok; switch_id# 0; port_id# 5; mode 1; " + "y".repeat(2000)
+                         + "; Link Status - UP\n", "setState(6|SCI port status unknown)"));
+    }
+
+    @ParameterizedTest
+    @MethodSource("longReports")
+    void theLongReportIsReadAsItsFieldsFourFiveAndSeven(String report, String expected) {
+        SimCluster c = SimCluster.generate("--shape-json", "{\"nodes\": [\"@local\"]}").use();
+        c.nodeOutput(c.localNode(), "linkscan-l.out", report);
+        try {
+            assertEquals(List.of("=1", expected), NetSim.state(PORT, "0.5"));
+            assertEquals(1, c.calls("linkscan").size());
+        } finally {
+            sim.use();
+        }
+    }
+
     static Stream<Arguments> portHosts() {
         return Stream.of(
             Arguments.of("0.0", "@local"),   // one of this node's own ports
