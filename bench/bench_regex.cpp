@@ -522,6 +522,7 @@ struct Adversary {
     const char *name;
     const char *pattern;
     std::function<std::string(std::size_t)> subject;  // of exactly the given length
+    bool short_too = false;  // also at 256 bytes, the length of a long log line
 };
 
 std::string fill(std::size_t len, char c, const std::string &tail) {
@@ -544,6 +545,16 @@ std::string prose(std::size_t len, const std::string &tail) {
     return s.substr(0, len - tail.size()) + tail;
 }
 
+// Prose without a 'c' but for the last byte: every start stays alive
+// until the last byte decides.
+std::string without_c(std::size_t len) {
+    std::string s = prose(len, "c");
+    for (std::size_t k = 0; k + 1 < s.size(); ++k) {
+        if (s[k] == 'c') s[k] = 'k';
+    }
+    return s;
+}
+
 const std::vector<Adversary> &adversaries() {
     static const std::vector<Adversary> a = {
         {"nested-star", "(a*)*b", [](std::size_t len) { return fill(len, 'a', ""); }},
@@ -553,7 +564,12 @@ const std::vector<Adversary> &adversaries() {
         {"plain-scan", "([a-z]+)$0=([0-9]+)$1;", [](std::size_t len) {
              return prose(len, " key=12345;");
          }},
-        {"counted", "(a{1,20}){1,20}b", [](std::size_t len) { return fill(len, 'a', "cb"); }},
+        {"counted", "(a{1,20}){1,20}b", [](std::size_t len) { return fill(len, 'a', "cb"); }, true},
+        {"counted-end", "(.{1,50}){1,5}x$", [](std::size_t len) { return prose(len, "x"); }, true},
+        // Thousands of instructions, all busy once the subject is longer
+        // than the program; the first is beyond RE2's repetition limit.
+        {"counted-nested-2556", "((.{142}){0,6}){0,3}c", [](std::size_t len) { return without_c(len); }, true},
+        {"counted-nested-1000", "((.{40}){0,5}){0,5}c", [](std::size_t len) { return without_c(len); }, true},
         {"many-states", "[ab]*a[ab]{12}c", [](std::size_t len) { return random_ab(len, 12); }},
         {"state-cap", "[ab]*a[ab]{20}c", [](std::size_t len) { return random_ab(len, 20); }},
         {"split-to-end", "([^=]*)$0=(.*)$1$", [](std::size_t len) {
@@ -625,6 +641,19 @@ std::string skip_reason(std::size_t adv, std::size_t kind, std::size_t len) {
     return "";
 }
 
+// The subject lengths an adversarial pair is measured at.
+std::vector<std::size_t> lengths(const Adversary &a) {
+    std::vector<std::size_t> out;
+    if (a.short_too) out.push_back(256);
+    out.push_back(1024);
+    out.push_back(64 * 1024);
+    return out;
+}
+
+std::string size_name(std::size_t len) {
+    return len < 1024 ? std::to_string(len) + "B" : std::to_string(len / 1024) + "KiB";
+}
+
 // ---- Ratios ----------------------------------------------------------------
 
 struct Figure {
@@ -680,10 +709,29 @@ void print_ratios(const Collector &c) {
     line("decode (ns per message)", "decode/", "ns/msg");
     line("decode, long mix (ns per message)", "decode-long/", "ns/msg");
     for (std::size_t a = 0; a < adversaries().size(); ++a) {
-        for (std::size_t len : {std::size_t{1024}, std::size_t{64 * 1024}}) {
-            std::string name = std::string(adversaries()[a].name) + " " + std::to_string(len / 1024) + "KiB";
+        for (std::size_t len : lengths(adversaries()[a])) {
+            std::string name = std::string(adversaries()[a].name) + " " + size_name(len);
             line(name + " " + adversaries()[a].pattern, "adv/" + name + "/", "ns/B");
         }
+    }
+    // Growth: ns/byte at 64 KiB over ns/byte at 1 KiB, ours and each
+    // reference's own, from the same run.
+    for (std::size_t a = 0; a < adversaries().size(); ++a) {
+        const std::string name = adversaries()[a].name;
+        std::string out;
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            auto small = c.figures.find("adv/" + name + " 1KiB/" + kinds[k].name);
+            auto big = c.figures.find("adv/" + name + " 64KiB/" + kinds[k].name);
+            if (small == c.figures.end() || big == c.figures.end()) continue;
+            char buf[64];
+            if (small->second.skipped || big->second.skipped || small->second.ns <= 0) {
+                std::snprintf(buf, sizeof buf, "  %s n/a", kinds[k].name);
+            } else {
+                std::snprintf(buf, sizeof buf, "  %s %.2f", kinds[k].name, big->second.ns / small->second.ns);
+            }
+            out += buf;
+        }
+        std::printf("GROWTH %-22s %-26s 64KiB/1KiB:%s\n", name.c_str(), adversaries()[a].pattern, out.c_str());
     }
 }
 
@@ -705,8 +753,10 @@ int main(int argc, char **argv) {
         kinds[0].make(a.pattern)->match(subject, bufs, &base);
         for (std::size_t k = 1; k < kinds.size(); ++k) {
             if (std::strcmp(kinds[k].name, "posix") == 0) continue;
+            auto ref = kinds[k].make(a.pattern);
+            if (!ref->ok()) continue;  // beyond its limits: its rows say so
             Outcome o;
-            kinds[k].make(a.pattern)->match(subject, bufs, &o);
+            ref->match(subject, bufs, &o);
             bool same = o.gave_up || (o.matched == base.matched && o.start == base.start && o.end == base.end);
             for (int v = 0; v < 5; ++v) same = same && (o.gave_up || o.value[v] == base.value[v]);
             if (!same) {
@@ -722,10 +772,10 @@ int main(int argc, char **argv) {
         }
     }
     for (std::size_t a = 0; a < adversaries().size(); ++a) {
-        for (std::size_t len : {std::size_t{1024}, std::size_t{64 * 1024}}) {
+        for (std::size_t len : lengths(adversaries()[a])) {
             for (std::size_t k = 0; k < kinds.size(); ++k) {
-                std::string name = "adv/" + std::string(adversaries()[a].name) + " " + std::to_string(len / 1024) +
-                                   "KiB/" + kinds[k].name;
+                std::string name = "adv/" + std::string(adversaries()[a].name) + " " + size_name(len) + "/" +
+                                   kinds[k].name;
                 benchmark::RegisterBenchmark(name.c_str(), BM_Adversary, a, k, len, skip_reason(a, k, len))
                     ->MinTime(0.1)
                     ->Unit(benchmark::kMicrosecond);

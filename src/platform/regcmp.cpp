@@ -438,11 +438,13 @@ void mark_joins(std::vector<Inst> &code, std::size_t rev_start, prog::Header &h)
             ++preds[pc + 1];
         }
     }
-    std::uint16_t joins = 0;
+    std::uint16_t joins = 0, splits = 0;
     for (std::size_t pc = 0; pc < rev_start; ++pc) {
         if (preds[pc] > 1) code[pc].flags = static_cast<std::uint16_t>(prog::kJoin | joins++ << 1);
+        if (code[pc].op == prog::kSplit) ++splits;
     }
     h.njoin = joins;
+    h.nsplit = splits;
 }
 
 // Gathers the runs of literal bytes that every match contains: bytes in a

@@ -18,14 +18,17 @@ class Backtracker : ForwardRun {
 public:
     using ForwardRun::ForwardRun;
 
-    bool run(const Window &w, Pos *caps) {
+    Found run(const Window &w, std::size_t max_steps, Pos *caps) {
         const std::size_t limit = w.until == kNone ? subj_.len : w.until;
         const std::size_t width = limit - w.from + 1;
         auto *seen = static_cast<std::uint64_t *>(scratch_.get((std::size_t{h_.njoin} * width + 63) / 64 * 8));
-        if (seen == nullptr) return false;
-        // Each (instruction, position) is tried at most once, so this can
-        // only run out on a damaged block.
-        std::size_t budget = 2 * n_ * width + 2 * width + 16;
+        if (seen == nullptr) return Found::kGaveUp;
+        // Each (instruction, position) is tried at most once, so this
+        // bound can only run out on a damaged block; the caller's bound may
+        // be lower, and running out of that one is giving up.
+        const std::size_t bound = 2 * n_ * width + 2 * width + 16;
+        const bool callers = max_steps < bound;
+        std::size_t budget = callers ? max_steps : bound;
         JobStack jobs;
         const std::size_t nslots = h_.nslots;
         std::size_t start = w.one_start ? w.from : next_start(h_, subj_, w.from);
@@ -34,7 +37,7 @@ public:
             for (std::size_t k = 0; k < nslots; ++k) caps[k] = -1;
             caps[0] = static_cast<Pos>(start);
             jobs.clear();
-            if (!jobs.push(job(0, static_cast<Pos>(start)))) return false;
+            if (!jobs.push(job(0, static_cast<Pos>(start)))) return Found::kGaveUp;
             while (!jobs.empty()) {
                 std::uint64_t j = jobs.pop();
                 std::uint32_t pc = static_cast<std::uint32_t>(j >> 32);
@@ -44,13 +47,18 @@ public:
                     continue;
                 }
                 if (!follow(pc, pos, w, limit, width, seen, budget, jobs, caps)) {
-                    if (budget == 0 || failed_) return false;
+                    if (failed_ || (budget == 0 && callers)) return Found::kGaveUp;
+                    if (budget == 0) return Found::kNo;
                     continue;
                 }
-                return true;
+                return Found::kYes;
             }
+            // Trying a start costs a step too, so that a subject with many
+            // starts and no match also meets the caller's bound.
+            if (budget == 0) return callers ? Found::kGaveUp : Found::kNo;
+            --budget;
         }
-        return false;
+        return Found::kNo;
     }
 
 private:
@@ -121,9 +129,9 @@ private:
 
 }  // namespace
 
-bool backtrack(const prog::View &v, Subject subj, const Window &w, Pos *caps) {
+Found backtrack(const prog::View &v, Subject subj, const Window &w, Pos *caps, std::size_t max_steps) {
     Backtracker b(v, subj);
-    return b.run(w, caps);
+    return b.run(w, max_steps, caps);
 }
 
 }  // namespace orv::re::engine

@@ -171,16 +171,18 @@ protected:
     Scratch scratch_;
 };
 
+enum class Found { kNo, kYes, kGaveUp };
+
 // The bit-state backtracker: fills caps (the block's nslots entries) with
 // the first match in the window. Its bitmap takes one bit per join
 // instruction and position of the window, which the caller keeps small.
-bool backtrack(const prog::View &v, Subject subj, const Window &w, Pos *caps);
+// kGaveUp when it took max_steps instructions without an answer, or ran
+// out of memory; then another matcher must do the work.
+Found backtrack(const prog::View &v, Subject subj, const Window &w, Pos *caps, std::size_t max_steps = kNone);
 
 // The Pike simulation: the same answer as the backtracker, in memory that
 // does not grow with the subject.
 bool simulate(const prog::View &v, Subject subj, const Window &w, Pos *caps);
-
-enum class Found { kNo, kYes, kGaveUp };
 
 // The forward DFA: whether the subject holds a match and where the match
 // the other matchers would report ends. kGaveUp when it has no memory for

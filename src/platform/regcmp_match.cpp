@@ -7,7 +7,9 @@
 //    first (memchr/memmem).
 //  - The bit-state backtracker (regcmp_backtrack.cpp) takes short subjects,
 //    and long ones with few starts to try when captures are wanted, while
-//    its bitmap is small.
+//    its bitmap is small, the program has few splits (counted repetition
+//    expands into many) and it answers within a few steps per
+//    subject byte; it gives up beyond that.
 //  - Otherwise the DFA (regcmp_dfa.cpp) finds the match without captures
 //    (a pattern ending in $ only backwards from the end); the backtracker,
 //    or the Pike simulation (regcmp_pike.cpp) when the match is too long
@@ -44,6 +46,17 @@ inline constexpr std::size_t kWindowBits = 1024 * 1024;
 // Subjects up to this long go to the backtracker directly; on longer ones
 // a warm DFA is faster unless the starts to try are few.
 inline constexpr std::size_t kShortSubject = 256;
+// The backtracker goes first only for programs with at most this many
+// splits: each is a choice it may come back to at every position, and the
+// hundreds of an expanded counted repetition cost far more than one DFA
+// pass. Log patterns have a handful.
+inline constexpr std::size_t kDirectSplits = 32;
+// When it goes first, it may take this many steps per subject byte (and a
+// few more per call) before it gives up and the DFA does the search: on
+// log lines it needs one or two, so giving up costs at most a small
+// multiple of the DFA pass that follows.
+inline constexpr std::size_t kDirectStepsPerByte = 8;
+inline constexpr std::size_t kDirectSteps = 64;
 
 // Does the backtracker's bitmap stay small for the whole subject?
 bool fits_whole(const prog::View &v, Subject subj) {
@@ -80,7 +93,11 @@ bool through_dfa(const prog::View &v, Subject subj, bool want_captures, bool rev
         return true;
     }
     Window w{start, true, end};
-    return fits_window(v, start, end) ? engine::backtrack(v, subj, w, slots) : engine::simulate(v, subj, w, slots);
+    if (fits_window(v, start, end)) {
+        Found b = engine::backtrack(v, subj, w, slots);
+        if (b != Found::kGaveUp) return b == Found::kYes;
+    }
+    return engine::simulate(v, subj, w, slots);
 }
 
 // Runs the search; on a match fills slots (the block's nslots entries).
@@ -96,14 +113,17 @@ bool run(prog::Engine engine, const prog::View &v, std::string_view subject, boo
         // subject that pays only when starts are few (a literal prefix to
         // look for, or ^) and captures are wanted anyway.
         const bool few_starts = v.head->prefix_len > 0 || (v.head->flags & prog::kAnchored) != 0;
-        if (fits_whole(v, subj) && (subj.len <= kShortSubject || (want_captures && few_starts))) {
-            return engine::backtrack(v, subj, Window{}, slots);
+        if (v.head->nsplit <= kDirectSplits && fits_whole(v, subj) &&
+            (subj.len <= kShortSubject || (want_captures && few_starts))) {
+            const std::size_t steps = kDirectStepsPerByte * (subj.len + 1) + kDirectSteps;
+            Found b = engine::backtrack(v, subj, Window{}, slots, steps);
+            if (b != Found::kGaveUp) return b == Found::kYes;
         }
         return through_dfa(v, subj, want_captures, true, slots);
     }
     switch (engine) {
     case prog::Engine::kBacktrack:
-        return engine::backtrack(v, subj, Window{}, slots);
+        return engine::backtrack(v, subj, Window{}, slots) == Found::kYes;
     case prog::Engine::kSimulate:
     case prog::Engine::kPrefilter:
         return engine::simulate(v, subj, Window{}, slots);

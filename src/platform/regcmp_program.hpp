@@ -80,7 +80,8 @@ struct Header {
     std::uint8_t prefix_len;  // every match starts with prefix[0..prefix_len)
     std::uint8_t need_len;    // every match contains need[0..need_len)
     std::uint8_t slot_of[kGroups];  // return value n: its first slot, or kNoSlot
-    std::uint16_t njoin;  // instructions marked kJoin
+    std::uint16_t njoin;   // instructions marked kJoin
+    std::uint16_t nsplit;  // kSplit instructions of the forward program
     Class first;
     std::uint8_t prefix[kPrefixMax];
     // Bytes that no instruction tells apart share a class, so the DFA keeps
@@ -93,7 +94,7 @@ struct Header {
     std::uint64_t id;
     std::uint8_t need[kNeedMax];
 };
-static_assert(sizeof(Header) == 360);
+static_assert(sizeof(Header) == 368);
 
 inline std::size_t block_size(std::size_t ninst, std::size_t nclass) {
     return sizeof(Header) + ninst * sizeof(Inst) + nclass * sizeof(Class);

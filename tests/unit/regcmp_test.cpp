@@ -648,6 +648,54 @@ TEST(RegcmpLarge, RequiredLiteralAndEndScan) {
     });
 }
 
+TEST(RegcmpLarge, NestedCountedRepetition) {
+    // Counted repeats expand into hundreds or thousands of instructions; on
+    // short subjects the automatic choice gives them to the DFA first, and
+    // a subject longer than the program keeps every instruction busy.
+    const std::string a255(255, 'a'), a400(400, 'a');
+    check_table({
+        {"(a{1,20}){1,20}b", a255 + "cb", "-"},
+        {"(a{1,20}){1,20}b", a255 + "b", "@0{" + a255 + "b}"},
+        {"(a{1,20}){1,20}b", "c" + a400 + "ab", "@2{" + a400 + "b}"},
+        {"(a{1,20})$0{1,20}b", "xaaab", "@1{aaab} $0{aaa}"},
+        {"(a{1,20})$0{1,20}b", std::string(45, 'a') + "b", "@0{" + std::string(45, 'a') + "b} $0{aaaaa}"},
+        {"(.{1,50}){1,5}x$", std::string(256, 'y'), "-"},
+        {"(.{1,50}){1,5}x$", std::string(300, 'y') + "x", "@50{" + std::string(250, 'y') + "x}"},
+        {"((.{3}){0,2}){0,2}c", "abcdefghijc", "@1{bcdefghijc}"},
+    });
+    std::mt19937 rng(142);
+    for (std::size_t len : {60u, 245u, 700u}) {
+        const std::string text = random_text(rng, len, "abdz =") + "c";
+        check_engines_agree("((.{14}){0,6}){0,3}c", text);
+        check_engines_agree("((.{14}){0,6})$1{0,3}(c)$2", text);
+        check_engines_agree("((.{14}){0,6}){0,3}q", text);
+        check_engines_agree("((.{142}){0,6}){0,3}c", text.substr(0, 246));
+    }
+}
+
+TEST(RegcmpLarge, BacktrackerHandsOverWhenItTakesTooLong) {
+    // Few splits and a short subject: the backtracker goes first, but these
+    // make it try many (instruction, position) pairs, so it stops at its
+    // step bound and the DFA takes the search over; the answer, captures
+    // included, must not change.
+    const std::string ab = [] {
+        std::string s;
+        for (int k = 0; k < 100; ++k) s += "ab";
+        return s;
+    }();
+    check_table({
+        {"(x+x+)+y", std::string(200, 'x') + "zy", "-"},
+        {"(x+x+)$0+y", std::string(200, 'x') + "zxxy", "@201{xxy} $0{xx}"},
+        {"(a{0,3}b{0,3})$0{0,4}c", ab + "xc", "@201{c} $0{}"},
+        {"(a{0,3}b{0,3})$0{0,4}c", ab + "c", "@192{" + ab.substr(192) + "c} $0{ab}"},
+    });
+    std::mt19937 rng(8);
+    for (std::size_t len : {40u, 120u, 250u}) {
+        check_engines_agree("(a{0,3}b{0,3})$0{0,4}c", random_text(rng, len, "ab") + "c");
+        check_engines_agree("(x*)$1(x+x+)$0+y", random_text(rng, len, "xxxxy"));
+    }
+}
+
 TEST(RegcmpLarge, EnginesAgreeOnLongSubjects) {
     const char *patterns[] = {
         "(a+)$0b",        "([ab]*)$0c",           "((ab)*c)$1",          "(b[^a]*)$2$",
