@@ -186,13 +186,15 @@ bool simulate(const prog::View &v, Subject subj, const Window &w, Pos *caps);
 
 // The forward DFA: whether the subject holds a match and where the match
 // the other matchers would report ends. kGaveUp when it has no memory for
-// the states of one step; then another matcher must do the work. Its
-// states are kept per thread for the next call on the same block.
-Found dfa_end(const prog::View &v, Subject subj, std::size_t &end);
+// the states of one step, or with `bail` when it fills its cache with
+// states it hardly uses again (nearly one new state a byte); then another
+// matcher must do the work. Its states are kept per thread for the next
+// call on the same block.
+Found dfa_end(const prog::View &v, Subject subj, std::size_t &end, bool bail = false);
 
 // The reverse DFA: the smallest position from which the pattern matches
 // up to exactly `end` (given the end of the leftmost match, where it
 // starts); kNo when there is none.
-Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t &start);
+Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t &start, bool bail = false);
 
 }  // namespace orv::re::engine

@@ -664,12 +664,18 @@ TEST(RegcmpLarge, NestedCountedRepetition) {
         {"((.{3}){0,2}){0,2}c", "abcdefghijc", "@1{bcdefghijc}"},
     });
     std::mt19937 rng(142);
-    for (std::size_t len : {60u, 245u, 700u}) {
-        const std::string text = random_text(rng, len, "abdz =") + "c";
-        check_engines_agree("((.{14}){0,6}){0,3}c", text);
-        check_engines_agree("((.{14}){0,6})$1{0,3}(c)$2", text);
-        check_engines_agree("((.{14}){0,6}){0,3}q", text);
-        check_engines_agree("((.{142}){0,6}){0,3}c", text.substr(0, 246));
+    // With little DFA memory every state fills it: the DFA hands the whole
+    // search to the backtracker, or empties its cache and goes on.
+    for (std::size_t memory : {std::size_t{1} << 20, std::size_t{8192}}) {
+        DfaMemory bound(memory);
+        SCOPED_TRACE("DFA memory " + std::to_string(memory));
+        for (std::size_t len : {60u, 245u, 700u}) {
+            const std::string text = random_text(rng, len, "abdz =") + "c";
+            check_engines_agree("((.{14}){0,6}){0,3}c", text);
+            check_engines_agree("((.{14}){0,6})$1{0,3}(c)$2", text);
+            check_engines_agree("((.{14}){0,6}){0,3}q", text);
+            check_engines_agree("((.{142}){0,6}){0,3}c", text.substr(0, 246));
+        }
     }
 }
 
