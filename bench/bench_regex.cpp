@@ -6,6 +6,8 @@
 //            matched against its entry's pattern with the return values
 //            copied into 256-byte buffers, as the event decoder does;
 //  decode-long/*  the same with every message lengthened to 257-512 bytes;
+//  decode-unseen/*  a second map of 120 patterns of other daemons' messages
+//            and its 2000 messages of 80-400 bytes (syslog_mix.hpp);
 //  adv/*     pattern and subject pairs that make backtracking engines slow,
 //            or that need many DFA states, captures over the whole
 //            subject or a byte the subject lacks, at 1 KiB and 64 KiB, in
@@ -45,6 +47,7 @@
 #endif
 
 #include "event_mix.hpp"
+#include "syslog_mix.hpp"
 #include "platform/regcmp.hpp"
 
 namespace {
@@ -413,10 +416,19 @@ struct Entry {
 
 using orv::bench::event_mix::Message;
 
+// Three message mixes: the event map's, the same messages made long, and
+// a second map of other daemons' messages (syslog_mix.hpp), written apart
+// from the first so that the matcher is not measured only on the mix it
+// was tuned on.
+inline constexpr int kMixes = 3;
+inline constexpr const char *kMixName[kMixes] = {"mix", "long mix", "unseen mix"};
+inline constexpr const char *kMixPrefix[kMixes] = {"decode/", "decode-long/", "decode-unseen/"};
+
 struct Workload {
-    std::vector<Entry> map;
-    std::vector<Message> mix[2];  // the mix, and the same messages made long
-    std::size_t bytes[2] = {};
+    std::vector<Entry> maps[2];  // the event map, the second map
+    std::vector<Message> mix[kMixes];
+    std::size_t bytes[kMixes] = {};
+    const std::vector<Entry> &map(int which) const { return maps[which == 2 ? 1 : 0]; }
 };
 
 // The long mix: each message with a tail of words that takes it to between
@@ -440,16 +452,19 @@ Workload &workload() {
     static Workload w = [] {
         Workload w;
         const auto kinds = engine_kinds();
-        const orv::bench::event_mix::Mix &m = orv::bench::event_mix::mix();
-        for (const std::string &pattern : m.patterns) {
-            Entry e;
-            e.pattern = pattern;
-            for (const auto &k : kinds) e.engines.push_back(k.make(e.pattern));
-            w.map.push_back(std::move(e));
-        }
-        w.mix[0] = m.messages;
-        w.mix[1] = lengthened(m.messages);
+        const orv::bench::event_mix::Mix *mixes[2] = {&orv::bench::event_mix::mix(), &orv::bench::syslog_mix::mix()};
         for (int k = 0; k < 2; ++k) {
+            for (const std::string &pattern : mixes[k]->patterns) {
+                Entry e;
+                e.pattern = pattern;
+                for (const auto &kind : kinds) e.engines.push_back(kind.make(e.pattern));
+                w.maps[k].push_back(std::move(e));
+            }
+        }
+        w.mix[0] = mixes[0]->messages;
+        w.mix[1] = lengthened(mixes[0]->messages);
+        w.mix[2] = mixes[1]->messages;
+        for (int k = 0; k < kMixes; ++k) {
             for (const Message &msg : w.mix[k]) w.bytes[k] += msg.text.size();
         }
         return w;
@@ -463,7 +478,7 @@ Workload &workload() {
 bool check_workload(int which, std::string &why) {
     Workload &w = workload();
     const auto kinds = engine_kinds();
-    for (const Entry &e : w.map) {
+    for (const Entry &e : w.map(which)) {
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             if (!e.engines[k]->ok()) {
                 why = std::string(kinds[k].name) + " cannot compile " + e.pattern;
@@ -474,7 +489,7 @@ bool check_workload(int which, std::string &why) {
     char bufs[5][kBuf];
     std::size_t matched = 0;
     for (const Message &m : w.mix[which]) {
-        const Entry &e = w.map[m.entry];
+        const Entry &e = w.map(which)[m.entry];
         Outcome base;
         e.engines[0]->match(m.text, bufs, &base);
         matched += base.matched;
@@ -492,8 +507,8 @@ bool check_workload(int which, std::string &why) {
             }
         }
     }
-    std::printf("event map: %zu patterns; %s: %zu messages, %zu bytes, %zu match their pattern\n", w.map.size(),
-                which == 0 ? "mix" : "long mix", w.mix[which].size(), w.bytes[which], matched);
+    std::printf("event map: %zu patterns; %s: %zu messages, %zu bytes, %zu match their pattern\n", w.map(which).size(),
+                kMixName[which], w.mix[which].size(), w.bytes[which], matched);
     return true;
 }
 
@@ -505,7 +520,7 @@ void BM_Decode(benchmark::State &state, int which, std::size_t kind) {
     for (auto _ : state) {
         for (const Message &m : mix) {
             for (auto &b : bufs) b[0] = '\0';
-            matched += w.map[m.entry].engines[kind]->match(m.text, bufs, nullptr);
+            matched += w.map(which)[m.entry].engines[kind]->match(m.text, bufs, nullptr);
             benchmark::DoNotOptimize(bufs);
         }
     }
@@ -708,6 +723,7 @@ void print_ratios(const Collector &c) {
     };
     line("decode (ns per message)", "decode/", "ns/msg");
     line("decode, long mix (ns per message)", "decode-long/", "ns/msg");
+    line("decode, unseen mix (ns per message)", "decode-unseen/", "ns/msg");
     for (std::size_t a = 0; a < adversaries().size(); ++a) {
         for (std::size_t len : lengths(adversaries()[a])) {
             std::string name = std::string(adversaries()[a].name) + " " + size_name(len);
@@ -739,7 +755,7 @@ void print_ratios(const Collector &c) {
 
 int main(int argc, char **argv) {
     std::string why;
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < kMixes; ++which) {
         if (!check_workload(which, why)) {
             std::fprintf(stderr, "bench_regex: the engines disagree: %s\n", why.c_str());
             return 1;
@@ -765,9 +781,9 @@ int main(int argc, char **argv) {
             }
         }
     }
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < kMixes; ++which) {
         for (std::size_t k = 0; k < kinds.size(); ++k) {
-            std::string name = std::string(which == 0 ? "decode/" : "decode-long/") + kinds[k].name;
+            std::string name = std::string(kMixPrefix[which]) + kinds[k].name;
             benchmark::RegisterBenchmark(name.c_str(), BM_Decode, which, k)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
         }
     }
