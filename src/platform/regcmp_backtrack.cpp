@@ -75,7 +75,7 @@ private:
             --budget;
             const Inst in = inst[pc];
             if (in.flags & prog::kJoin) {
-                const std::size_t join = in.flags >> 1;
+                const std::size_t join = (in.flags >> 1) & prog::kJoinMask;
                 if (join >= h_.njoin) return false;
                 std::size_t bit = join * width + (pos - from);
                 std::uint64_t mask = std::uint64_t{1} << (bit % 64);
@@ -87,6 +87,15 @@ private:
                 if (pos >= limit || s[pos] != in.arg) return false;
                 ++pc;
                 ++pos;
+                // The literal text that follows, up to the next instruction
+                // other paths lead to, in a tight loop (each byte still one
+                // step of the budget).
+                while (pc < n && inst[pc].op == prog::kByte && !(inst[pc].flags & prog::kJoin) && budget > 0) {
+                    if (pos >= limit || s[pos] != inst[pc].arg) return false;
+                    --budget;
+                    ++pc;
+                    ++pos;
+                }
                 break;
             case prog::kAny:
             case prog::kClass:
@@ -95,6 +104,31 @@ private:
                 ++pos;
                 break;
             case prog::kSplit:
+                if ((in.flags & prog::kGreedyRun) && w.until == kNone && in.x < n) {
+                    // The loop takes its longest run, and only the way out
+                    // at its end is tried: every way out at a byte the loop
+                    // takes fails at once, as the continuation cannot begin
+                    // with one (nor can a match end there when it could end
+                    // at any position; then it has ended at the first).
+                    // Where the loop's instruction was tried before at a
+                    // position, the run stops there, as the plain loop's
+                    // would.
+                    const Inst body = inst[in.x];
+                    const std::size_t join = (body.flags >> 1) & prog::kJoinMask;
+                    if (!(body.flags & prog::kJoin) || join >= h_.njoin) return false;
+                    for (;;) {
+                        if (budget == 0) return false;
+                        --budget;
+                        std::size_t bit = join * width + (pos - from);
+                        std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+                        if (seen[bit / 64] & mask) break;
+                        seen[bit / 64] |= mask;
+                        if (pos >= limit || !takes(v_, body, s[pos])) break;
+                        ++pos;
+                    }
+                    pc = in.y;
+                    break;
+                }
                 if (!jobs.push(job(in.y, static_cast<Pos>(pos)))) {
                     failed_ = true;
                     return false;

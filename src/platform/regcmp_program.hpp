@@ -42,9 +42,16 @@ enum Op : std::uint8_t {
 
 // Inst::flags
 enum InstFlag : std::uint16_t {
-    kJoin = 1,  // more than one way leads here (a split target); the bits
-                // above hold its number among those instructions
+    kJoin = 1,  // more than one way leads here (a split target); bits 1-14
+                // hold its number among those instructions (kJoinMask)
+    // On the kSplit that closes a loop over one byte instruction (x is that
+    // instruction, y what follows the loop): nothing that follows can begin
+    // with a byte the loop takes, so giving back an iteration can never
+    // lead to a match that taking it did not. The backtracker takes the
+    // longest run at once, without keeping a way back per byte.
+    kGreedyRun = 0x8000,
 };
+inline constexpr std::uint16_t kJoinMask = 0x3fff;
 
 struct Inst {
     std::uint8_t op;

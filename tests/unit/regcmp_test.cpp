@@ -702,6 +702,41 @@ TEST(RegcmpLarge, BacktrackerHandsOverWhenItTakesTooLong) {
     }
 }
 
+TEST(RegcmpCaptures, LoopsOverOneByteBeforeTextItCannotBegin) {
+    // A loop over one byte instruction whose continuation cannot begin with
+    // a byte it takes is run to its end in one go by the backtracker; where
+    // the continuation can, or can be empty, the plain loop's answer must
+    // still come out, captures and match end included.
+    check_table({
+        {"([a-z]*)$0 ([0-9]+)$1", "abc 12", "@0{abc 12} $0{abc} $1{12}"},
+        {"([a-z]+)$0[0-9]", "ab-abc1", "@3{abc1} $0{abc}"},
+        {"([a-z]+)$0z", "abzzy", "@0{abzz} $0{abz}"},
+        {"([a-z]+)$0([a-z])$1", "abc", "@0{abc} $0{ab} $1{c}"},
+        {"([0-9]+)$0", "x12345y", "@1{12345} $0{12345}"},
+        {"([0-9]+)$0$", "12a345", "@3{345} $0{345}"},
+        {"([^ ]+)$0 ([^ ]*)$1$", "a b c", "@2{b c} $0{b} $1{c}"},
+        {"(x*)$0(x*)$1y", "xxxy", "@0{xxxy} $0{xxx} $1{}"},
+        {"(a+)$0{2}b", "aaab", "@0{aaab} $0{a}"},
+        {"((a+)$1b)$0+c", "aabababc", "@0{aabababc} $0{ab} $1{a}"},
+        {"[ab]*(a+)$0b", "abaab", "@0{abaab} $0{a}"},
+        {"(.*)$0=([^=]*)$1", "k=v=w", "@0{k=v=w} $0{k=v} $1{w}"},
+    });
+    // Long subjects with captures go through the DFA and then take their
+    // captures inside the match, where a match must end at a given place.
+    const std::string digits(400, '7');
+    check_table({
+        {"([a-z]+)$0([0-9]*)$1", "-" + std::string(300, 'q') + digits, "@1{" + std::string(300, 'q') + digits + "} $0{" +
+                                                                           std::string(300, 'q') + "} $1{" + digits + "}"},
+        {"([0-9]+)$0([0-9]*)$1;", digits + ";", "@0{" + digits + ";} $0{" + digits + "} $1{}"},
+    });
+    std::mt19937 rng(77);
+    const char *patterns[] = {"([a-c]*)$0d([a-c]+)$1", "(a*)$0(b*)$1(a*)$2c", "([^d]+)$0d{1,3}([a-d]*)$1$",
+                              "(a+b)$0{1,3}(c*)$1", "([ab]+)$0(c+)$1(a+)$2"};
+    for (const char *p : patterns) {
+        for (std::size_t len : {20u, 200u, 1500u}) check_engines_agree(p, random_text(rng, len, "aabbcd"));
+    }
+}
+
 TEST(RegcmpLarge, EnginesAgreeOnLongSubjects) {
     const char *patterns[] = {
         "(a+)$0b",        "([ab]*)$0c",           "((ab)*c)$1",          "(b[^a]*)$2$",
