@@ -129,6 +129,37 @@ private:
                     pc = in.y;
                     break;
                 }
+                if (in.x + 1u == pc && in.y == pc + 1u && (inst[in.x].flags & prog::kJoin)) {
+                    // A loop over the one instruction before it: the same
+                    // steps as going round through the switch, in a tight
+                    // loop (way back, instruction tried, byte taken).
+                    const Inst body = inst[in.x];
+                    const std::size_t join = (body.flags >> 1) & prog::kJoinMask;
+                    if (join >= h_.njoin || (body.op != prog::kByte && body.op != prog::kAny && body.op != prog::kClass)) {
+                        return false;
+                    }
+                    const bool guarded = (in.flags & prog::kGuarded) != 0;
+                    for (;;) {
+                        if (!guarded || (pos < limit && s[pos] == in.arg)) {
+                            if (!jobs.push(job(in.y, static_cast<Pos>(pos)))) {
+                                failed_ = true;
+                                return false;
+                            }
+                        }
+                        if (budget < 2) return false;
+                        budget -= 2;
+                        std::size_t bit = join * width + (pos - from);
+                        std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+                        if (seen[bit / 64] & mask) return false;
+                        seen[bit / 64] |= mask;
+                        if (pos >= limit || !takes(v_, body, s[pos])) return false;
+                        ++pos;
+                    }
+                }
+                if ((in.flags & prog::kGuarded) && (pos >= limit || s[pos] != in.arg)) {
+                    pc = in.x;  // the second way would fail at its first byte
+                    break;
+                }
                 if (!jobs.push(job(in.y, static_cast<Pos>(pos)))) {
                     failed_ = true;
                     return false;

@@ -42,16 +42,21 @@ enum Op : std::uint8_t {
 
 // Inst::flags
 enum InstFlag : std::uint16_t {
-    kJoin = 1,  // more than one way leads here (a split target); bits 1-14
-                // hold its number among those instructions (kJoinMask)
+    kJoin = 1,  // more than one way leads here (a split target); bits 1-13
+                // hold its number among those instructions (kJoinMask; a
+                // block has fewer than 8,192 instructions)
     // On the kSplit that closes a loop over one byte instruction (x is that
     // instruction, y what follows the loop): nothing that follows can begin
     // with a byte the loop takes, so giving back an iteration can never
     // lead to a match that taking it did not. The backtracker takes the
     // longest run at once, without keeping a way back per byte.
     kGreedyRun = 0x8000,
+    // On a kSplit: every way from y begins by taking the byte `arg` (none
+    // matches or reaches the end of the subject first), so the backtracker
+    // keeps y as a way back only at a position holding that byte.
+    kGuarded = 0x4000,
 };
-inline constexpr std::uint16_t kJoinMask = 0x3fff;
+inline constexpr std::uint16_t kJoinMask = 0x1fff;
 
 struct Inst {
     std::uint8_t op;
@@ -102,6 +107,8 @@ struct Header {
     std::uint8_t need[kNeedMax];
 };
 static_assert(sizeof(Header) == 368);
+// Every join's number fits kJoinMask.
+static_assert((kMaxBlock - sizeof(Header)) / sizeof(Inst) <= kJoinMask + 1u);
 
 inline std::size_t block_size(std::size_t ninst, std::size_t nclass) {
     return sizeof(Header) + ninst * sizeof(Inst) + nclass * sizeof(Class);

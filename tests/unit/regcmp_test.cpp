@@ -737,6 +737,22 @@ TEST(RegcmpCaptures, LoopsOverOneByteBeforeTextItCannotBegin) {
     }
 }
 
+TEST(RegcmpCaptures, WaysBackThatMustBeginWithOneByte) {
+    // The way back of a split whose continuation must begin with one byte
+    // is kept only where that byte is; loops over one instruction go round
+    // in a tight loop. Last occurrences, first ones, none, and the end.
+    check_table({
+        {"\\((.*)$0\\)$", "(a) (b) c)", "@0{(a) (b) c)} $0{a) (b) c}"},
+        {"\\((.*)$0\\)$", "(a) (b) c", "-"},
+        {"(.*)$0server ([a-z]+)$1", "a server b server cc x", "@0{a server b server cc} $0{a server b } $1{cc}"},
+        {"([a-z]*)$0x", "abcxabc", "@0{abcx} $0{abc}"},
+        {"a*ab", "aaaab", "@0{aaaab}"},
+        {"(a{0,1})$0ab", "ab", "@0{ab} $0{}"},
+        {"(x*)$0y", "xxx", "-"},
+        {"([^;]*)$0;(.*)$1;", "k;v;w;", "@0{k;v;w;} $0{k} $1{v;w}"},
+    });
+}
+
 TEST(RegcmpLarge, EnginesAgreeOnLongSubjects) {
     const char *patterns[] = {
         "(a+)$0b",        "([ab]*)$0c",           "((ab)*c)$1",          "(b[^a]*)$2$",
