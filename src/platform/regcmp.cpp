@@ -445,6 +445,13 @@ void mark_joins(std::vector<Inst> &code, std::size_t rev_start, prog::Header &h)
     }
     h.njoin = joins;
     h.nsplit = splits;
+    // The literal runs, counted from their ends.
+    for (std::size_t pc = rev_start; pc-- > 0;) {
+        if (code[pc].op != prog::kByte) continue;
+        const bool more = pc + 1 < rev_start && code[pc + 1].op == prog::kByte && !(code[pc + 1].flags & prog::kJoin);
+        const std::uint16_t after = more ? code[pc + 1].y : 0;
+        code[pc].y = static_cast<std::uint16_t>(after + 1);
+    }
 }
 
 // The bytes one consuming instruction takes.

@@ -83,20 +83,21 @@ private:
                 seen[bit / 64] |= mask;
             }
             switch (in.op) {
-            case prog::kByte:
-                if (pos >= limit || s[pos] != in.arg) return false;
-                ++pc;
-                ++pos;
-                // The literal text that follows, up to the next instruction
-                // other paths lead to, in a tight loop (each byte still one
+            case prog::kByte: {
+                // The literal text from here, up to the next instruction
+                // other paths lead into, in one go (each byte still one
                 // step of the budget).
-                while (pc < n && inst[pc].op == prog::kByte && !(inst[pc].flags & prog::kJoin) && budget > 0) {
-                    if (pos >= limit || s[pos] != inst[pc].arg) return false;
-                    --budget;
-                    ++pc;
-                    ++pos;
+                std::size_t run = in.y;
+                if (run == 0 || run > n - pc || run - 1 > budget) run = 1;
+                if (limit - pos < run) return false;
+                for (std::size_t k = 0; k < run; ++k) {
+                    if (s[pos + k] != inst[pc + k].arg) return false;
                 }
+                budget -= run - 1;
+                pc += static_cast<std::uint32_t>(run);
+                pos += run;
                 break;
+            }
             case prog::kAny:
             case prog::kClass:
                 if (pos >= limit || !takes(v_, in, s[pos])) return false;

@@ -31,7 +31,9 @@ inline constexpr std::size_t kPrefixMax = 16;
 inline constexpr std::size_t kNeedMax = 16;
 
 enum Op : std::uint8_t {
-    kByte = 1,  // the byte `arg`
+    kByte = 1,  // the byte `arg`; in the forward program `y` counts it and
+                // the kByte instructions after it that no other path leads
+                // into (the literal text from here, at least 1)
     kAny,       // any byte but a newline
     kClass,     // a byte of class `x`
     kSplit,     // go on at `x`, and with lower priority at `y`
