@@ -16,7 +16,7 @@
 //    for its bitmap, then finds the captures within the match. When the
 //    DFA runs out of memory, or builds a new state at nearly every byte
 //    (thousands of instructions, all busy), the backtracker does the whole
-//    search if its bitmap fits, else the simulation.
+//    search if its bitmap and its work bound fit, else the simulation.
 //
 // None of them recurses; their scratch space belongs to the call (the
 // DFA's states are kept per thread).
