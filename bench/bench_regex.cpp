@@ -6,6 +6,8 @@
 //            matched against its entry's pattern with the return values
 //            copied into 256-byte buffers, as the event decoder does;
 //  decode-long/*  the same with every message lengthened to 257-512 bytes;
+//  decode-unseen/*  a second map of 120 patterns of other daemons' messages
+//            and its 2000 messages of 80-400 bytes (syslog_mix.hpp);
 //  adv/*     pattern and subject pairs that make backtracking engines slow,
 //            or that need many DFA states, captures over the whole
 //            subject or a byte the subject lacks, at 1 KiB and 64 KiB, in
@@ -45,6 +47,7 @@
 #endif
 
 #include "event_mix.hpp"
+#include "syslog_mix.hpp"
 #include "platform/regcmp.hpp"
 
 namespace {
@@ -413,10 +416,19 @@ struct Entry {
 
 using orv::bench::event_mix::Message;
 
+// Three message mixes: the event map's, the same messages made long, and
+// a second map of other daemons' messages (syslog_mix.hpp), written apart
+// from the first so that the matcher is not measured only on the mix it
+// was tuned on.
+inline constexpr int kMixes = 3;
+inline constexpr const char *kMixName[kMixes] = {"mix", "long mix", "unseen mix"};
+inline constexpr const char *kMixPrefix[kMixes] = {"decode/", "decode-long/", "decode-unseen/"};
+
 struct Workload {
-    std::vector<Entry> map;
-    std::vector<Message> mix[2];  // the mix, and the same messages made long
-    std::size_t bytes[2] = {};
+    std::vector<Entry> maps[2];  // the event map, the second map
+    std::vector<Message> mix[kMixes];
+    std::size_t bytes[kMixes] = {};
+    const std::vector<Entry> &map(int which) const { return maps[which == 2 ? 1 : 0]; }
 };
 
 // The long mix: each message with a tail of words that takes it to between
@@ -440,16 +452,19 @@ Workload &workload() {
     static Workload w = [] {
         Workload w;
         const auto kinds = engine_kinds();
-        const orv::bench::event_mix::Mix &m = orv::bench::event_mix::mix();
-        for (const std::string &pattern : m.patterns) {
-            Entry e;
-            e.pattern = pattern;
-            for (const auto &k : kinds) e.engines.push_back(k.make(e.pattern));
-            w.map.push_back(std::move(e));
-        }
-        w.mix[0] = m.messages;
-        w.mix[1] = lengthened(m.messages);
+        const orv::bench::event_mix::Mix *mixes[2] = {&orv::bench::event_mix::mix(), &orv::bench::syslog_mix::mix()};
         for (int k = 0; k < 2; ++k) {
+            for (const std::string &pattern : mixes[k]->patterns) {
+                Entry e;
+                e.pattern = pattern;
+                for (const auto &kind : kinds) e.engines.push_back(kind.make(e.pattern));
+                w.maps[k].push_back(std::move(e));
+            }
+        }
+        w.mix[0] = mixes[0]->messages;
+        w.mix[1] = lengthened(mixes[0]->messages);
+        w.mix[2] = mixes[1]->messages;
+        for (int k = 0; k < kMixes; ++k) {
             for (const Message &msg : w.mix[k]) w.bytes[k] += msg.text.size();
         }
         return w;
@@ -463,7 +478,7 @@ Workload &workload() {
 bool check_workload(int which, std::string &why) {
     Workload &w = workload();
     const auto kinds = engine_kinds();
-    for (const Entry &e : w.map) {
+    for (const Entry &e : w.map(which)) {
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             if (!e.engines[k]->ok()) {
                 why = std::string(kinds[k].name) + " cannot compile " + e.pattern;
@@ -474,7 +489,7 @@ bool check_workload(int which, std::string &why) {
     char bufs[5][kBuf];
     std::size_t matched = 0;
     for (const Message &m : w.mix[which]) {
-        const Entry &e = w.map[m.entry];
+        const Entry &e = w.map(which)[m.entry];
         Outcome base;
         e.engines[0]->match(m.text, bufs, &base);
         matched += base.matched;
@@ -492,8 +507,8 @@ bool check_workload(int which, std::string &why) {
             }
         }
     }
-    std::printf("event map: %zu patterns; %s: %zu messages, %zu bytes, %zu match their pattern\n", w.map.size(),
-                which == 0 ? "mix" : "long mix", w.mix[which].size(), w.bytes[which], matched);
+    std::printf("event map: %zu patterns; %s: %zu messages, %zu bytes, %zu match their pattern\n", w.map(which).size(),
+                kMixName[which], w.mix[which].size(), w.bytes[which], matched);
     return true;
 }
 
@@ -505,7 +520,7 @@ void BM_Decode(benchmark::State &state, int which, std::size_t kind) {
     for (auto _ : state) {
         for (const Message &m : mix) {
             for (auto &b : bufs) b[0] = '\0';
-            matched += w.map[m.entry].engines[kind]->match(m.text, bufs, nullptr);
+            matched += w.map(which)[m.entry].engines[kind]->match(m.text, bufs, nullptr);
             benchmark::DoNotOptimize(bufs);
         }
     }
@@ -522,6 +537,7 @@ struct Adversary {
     const char *name;
     const char *pattern;
     std::function<std::string(std::size_t)> subject;  // of exactly the given length
+    bool short_too = false;  // also at 256 bytes, the length of a long log line
 };
 
 std::string fill(std::size_t len, char c, const std::string &tail) {
@@ -544,6 +560,16 @@ std::string prose(std::size_t len, const std::string &tail) {
     return s.substr(0, len - tail.size()) + tail;
 }
 
+// Prose without a 'c' but for the last byte: every start stays alive
+// until the last byte decides.
+std::string without_c(std::size_t len) {
+    std::string s = prose(len, "c");
+    for (std::size_t k = 0; k + 1 < s.size(); ++k) {
+        if (s[k] == 'c') s[k] = 'k';
+    }
+    return s;
+}
+
 const std::vector<Adversary> &adversaries() {
     static const std::vector<Adversary> a = {
         {"nested-star", "(a*)*b", [](std::size_t len) { return fill(len, 'a', ""); }},
@@ -553,7 +579,12 @@ const std::vector<Adversary> &adversaries() {
         {"plain-scan", "([a-z]+)$0=([0-9]+)$1;", [](std::size_t len) {
              return prose(len, " key=12345;");
          }},
-        {"counted", "(a{1,20}){1,20}b", [](std::size_t len) { return fill(len, 'a', "cb"); }},
+        {"counted", "(a{1,20}){1,20}b", [](std::size_t len) { return fill(len, 'a', "cb"); }, true},
+        {"counted-end", "(.{1,50}){1,5}x$", [](std::size_t len) { return prose(len, "x"); }, true},
+        // Thousands of instructions, all busy once the subject is longer
+        // than the program; the first is beyond RE2's repetition limit.
+        {"counted-nested-2556", "((.{142}){0,6}){0,3}c", [](std::size_t len) { return without_c(len); }, true},
+        {"counted-nested-1000", "((.{40}){0,5}){0,5}c", [](std::size_t len) { return without_c(len); }, true},
         {"many-states", "[ab]*a[ab]{12}c", [](std::size_t len) { return random_ab(len, 12); }},
         {"state-cap", "[ab]*a[ab]{20}c", [](std::size_t len) { return random_ab(len, 20); }},
         {"split-to-end", "([^=]*)$0=(.*)$1$", [](std::size_t len) {
@@ -625,6 +656,19 @@ std::string skip_reason(std::size_t adv, std::size_t kind, std::size_t len) {
     return "";
 }
 
+// The subject lengths an adversarial pair is measured at.
+std::vector<std::size_t> lengths(const Adversary &a) {
+    std::vector<std::size_t> out;
+    if (a.short_too) out.push_back(256);
+    out.push_back(1024);
+    out.push_back(64 * 1024);
+    return out;
+}
+
+std::string size_name(std::size_t len) {
+    return len < 1024 ? std::to_string(len) + "B" : std::to_string(len / 1024) + "KiB";
+}
+
 // ---- Ratios ----------------------------------------------------------------
 
 struct Figure {
@@ -679,11 +723,31 @@ void print_ratios(const Collector &c) {
     };
     line("decode (ns per message)", "decode/", "ns/msg");
     line("decode, long mix (ns per message)", "decode-long/", "ns/msg");
+    line("decode, unseen mix (ns per message)", "decode-unseen/", "ns/msg");
     for (std::size_t a = 0; a < adversaries().size(); ++a) {
-        for (std::size_t len : {std::size_t{1024}, std::size_t{64 * 1024}}) {
-            std::string name = std::string(adversaries()[a].name) + " " + std::to_string(len / 1024) + "KiB";
+        for (std::size_t len : lengths(adversaries()[a])) {
+            std::string name = std::string(adversaries()[a].name) + " " + size_name(len);
             line(name + " " + adversaries()[a].pattern, "adv/" + name + "/", "ns/B");
         }
+    }
+    // Growth: ns/byte at 64 KiB over ns/byte at 1 KiB, ours and each
+    // reference's own, from the same run.
+    for (std::size_t a = 0; a < adversaries().size(); ++a) {
+        const std::string name = adversaries()[a].name;
+        std::string out;
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            auto small = c.figures.find("adv/" + name + " 1KiB/" + kinds[k].name);
+            auto big = c.figures.find("adv/" + name + " 64KiB/" + kinds[k].name);
+            if (small == c.figures.end() || big == c.figures.end()) continue;
+            char buf[64];
+            if (small->second.skipped || big->second.skipped || small->second.ns <= 0) {
+                std::snprintf(buf, sizeof buf, "  %s n/a", kinds[k].name);
+            } else {
+                std::snprintf(buf, sizeof buf, "  %s %.2f", kinds[k].name, big->second.ns / small->second.ns);
+            }
+            out += buf;
+        }
+        std::printf("GROWTH %-22s %-26s 64KiB/1KiB:%s\n", name.c_str(), adversaries()[a].pattern, out.c_str());
     }
 }
 
@@ -691,7 +755,7 @@ void print_ratios(const Collector &c) {
 
 int main(int argc, char **argv) {
     std::string why;
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < kMixes; ++which) {
         if (!check_workload(which, why)) {
             std::fprintf(stderr, "bench_regex: the engines disagree: %s\n", why.c_str());
             return 1;
@@ -705,8 +769,10 @@ int main(int argc, char **argv) {
         kinds[0].make(a.pattern)->match(subject, bufs, &base);
         for (std::size_t k = 1; k < kinds.size(); ++k) {
             if (std::strcmp(kinds[k].name, "posix") == 0) continue;
+            auto ref = kinds[k].make(a.pattern);
+            if (!ref->ok()) continue;  // beyond its limits: its rows say so
             Outcome o;
-            kinds[k].make(a.pattern)->match(subject, bufs, &o);
+            ref->match(subject, bufs, &o);
             bool same = o.gave_up || (o.matched == base.matched && o.start == base.start && o.end == base.end);
             for (int v = 0; v < 5; ++v) same = same && (o.gave_up || o.value[v] == base.value[v]);
             if (!same) {
@@ -715,17 +781,17 @@ int main(int argc, char **argv) {
             }
         }
     }
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < kMixes; ++which) {
         for (std::size_t k = 0; k < kinds.size(); ++k) {
-            std::string name = std::string(which == 0 ? "decode/" : "decode-long/") + kinds[k].name;
+            std::string name = std::string(kMixPrefix[which]) + kinds[k].name;
             benchmark::RegisterBenchmark(name.c_str(), BM_Decode, which, k)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
         }
     }
     for (std::size_t a = 0; a < adversaries().size(); ++a) {
-        for (std::size_t len : {std::size_t{1024}, std::size_t{64 * 1024}}) {
+        for (std::size_t len : lengths(adversaries()[a])) {
             for (std::size_t k = 0; k < kinds.size(); ++k) {
-                std::string name = "adv/" + std::string(adversaries()[a].name) + " " + std::to_string(len / 1024) +
-                                   "KiB/" + kinds[k].name;
+                std::string name = "adv/" + std::string(adversaries()[a].name) + " " + size_name(len) + "/" +
+                                   kinds[k].name;
                 benchmark::RegisterBenchmark(name.c_str(), BM_Adversary, a, k, len, skip_reason(a, k, len))
                     ->MinTime(0.1)
                     ->Unit(benchmark::kMicrosecond);

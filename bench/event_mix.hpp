@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,27 +106,35 @@ struct Mix {
 inline std::size_t forms() { return templates().size(); }
 inline const char *subsystem_of(std::size_t entry) { return kSubsystems[entry / forms()]; }
 
+// A mix of every template for every name ("{S}" in the pattern), and 2000
+// messages for random entries, one in ten in another entry's form; each
+// message then goes through `finish` (if given).
+inline Mix build(const std::vector<Template> &tpls, const char *const *names, std::size_t nnames, unsigned seed,
+                 const std::function<void(Rng &, std::string &)> &finish = {}) {
+    Mix m;
+    for (std::size_t k = 0; k < nnames; ++k) {
+        for (const Template &t : tpls) {
+            std::string p = t.pattern;
+            p.replace(p.find("{S}"), 3, names[k]);
+            m.patterns.push_back(std::move(p));
+        }
+    }
+    Rng r(seed);
+    const std::size_t nt = tpls.size();
+    for (int k = 0; k < 2000; ++k) {
+        std::size_t entry = static_cast<std::size_t>(num(r, 0, static_cast<int>(m.patterns.size()) - 1));
+        std::size_t tpl = entry % nt;
+        if (num(r, 0, 9) == 0) tpl = (tpl + static_cast<std::size_t>(num(r, 1, static_cast<int>(nt) - 1))) % nt;
+        std::string text = tpls[tpl].make(r, names[entry / nt]);
+        if (finish) finish(r, text);
+        m.messages.push_back({entry, std::move(text)});
+        m.bytes += m.messages.back().text.size();
+    }
+    return m;
+}
+
 inline const Mix &mix() {
-    static const Mix m = [] {
-        Mix m;
-        for (const char *sub : kSubsystems) {
-            for (const Template &t : templates()) {
-                std::string p = t.pattern;
-                p.replace(p.find("{S}"), 3, sub);
-                m.patterns.push_back(std::move(p));
-            }
-        }
-        Rng r(12345);
-        const std::size_t nt = forms();
-        for (int k = 0; k < 2000; ++k) {
-            std::size_t entry = static_cast<std::size_t>(num(r, 0, static_cast<int>(m.patterns.size()) - 1));
-            std::size_t tpl = entry % nt;
-            if (num(r, 0, 9) == 0) tpl = (tpl + static_cast<std::size_t>(num(r, 1, static_cast<int>(nt) - 1))) % nt;
-            m.messages.push_back({entry, templates()[tpl].make(r, subsystem_of(entry))});
-            m.bytes += m.messages.back().text.size();
-        }
-        return m;
-    }();
+    static const Mix m = build(templates(), kSubsystems, std::size(kSubsystems), 12345);
     return m;
 }
 

@@ -7,10 +7,13 @@
 //         inside the subject; the DFA runs again on its kept states, and
 //         once more with room for only a few states, so that it empties its
 //         cache as it goes; also the C form. Mode 1 repeats the subject to
-//         make it long.
+//         make it long. The subject is cut so that instructions x length
+//         stays bounded: a program of thousands of instructions (nested
+//         counted repetition) gets a subject of about a thousand bytes.
 //   2     pattern NUL edits: compile, change bytes of the block (pairs of
 //         offset, value), then search: a damaged block must not crash.
 //   3     raw bytes taken for a compiled block of exactly that size.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +34,10 @@ constexpr Engine kEngines[] = {Engine::kBacktrack, Engine::kSimulate, Engine::kD
                                Engine::kReverse,   Engine::kPrefilter, Engine::kAuto};
 
 constexpr std::size_t kMaxSubject = 4096;
+// Every matcher's work is bounded by instructions x subject bytes; the
+// subject of one input is cut to keep that product (and so the time of one
+// input, the simulation being the slowest) within this.
+constexpr std::size_t kMaxWork = 1u << 20;
 
 struct Result {
     bool matched = false;
@@ -97,11 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
 
+    orv::re::prog::View view;
+    if (!orv::re::prog::open_block(block, bsize, view)) __builtin_trap();
+    const std::size_t longest = std::max<std::size_t>(256, kMaxWork / (std::size_t{view.head->ninst} + 1));
     std::string long_subject;
     if (mode == 1) {
         while (long_subject.size() < kMaxSubject && !tail.empty()) long_subject.append(tail);
         tail = long_subject;
     }
+    if (tail.size() > longest) tail = tail.substr(0, longest);
     Result a = run(Engine::kBacktrack, block, bsize, tail);
     for (Engine e : kEngines) same(a, run(e, block, bsize, tail));
     same(a, run(Engine::kDfa, block, bsize, tail));  // on the states kept from before

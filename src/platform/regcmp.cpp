@@ -438,11 +438,94 @@ void mark_joins(std::vector<Inst> &code, std::size_t rev_start, prog::Header &h)
             ++preds[pc + 1];
         }
     }
-    std::uint16_t joins = 0;
+    std::uint16_t joins = 0, splits = 0;
     for (std::size_t pc = 0; pc < rev_start; ++pc) {
         if (preds[pc] > 1) code[pc].flags = static_cast<std::uint16_t>(prog::kJoin | joins++ << 1);
+        if (code[pc].op == prog::kSplit) ++splits;
     }
     h.njoin = joins;
+    h.nsplit = splits;
+    // The literal runs, counted from their ends.
+    for (std::size_t pc = rev_start; pc-- > 0;) {
+        if (code[pc].op != prog::kByte) continue;
+        const bool more = pc + 1 < rev_start && code[pc + 1].op == prog::kByte && !(code[pc + 1].flags & prog::kJoin);
+        const std::uint16_t after = more ? code[pc + 1].y : 0;
+        code[pc].y = static_cast<std::uint16_t>(after + 1);
+    }
+}
+
+// The bytes one consuming instruction takes.
+Class bytes_of(const Inst &in, const std::vector<Class> &classes) {
+    Class c{};
+    if (in.op == prog::kByte) {
+        c.add(in.arg);
+    } else if (in.op == prog::kAny) {
+        for (int b = 0; b < 256; ++b) {
+            if (b != '\n') c.add(static_cast<unsigned char>(b));
+        }
+    } else if (in.op == prog::kClass) {
+        c = classes[in.x];
+    }
+    return c;
+}
+
+// The bytes a thread at pc can take first (through splits and saves; kEnd
+// and kMatch take none, and set `empty`).
+Class first_bytes(const std::vector<Inst> &code, std::size_t end, std::uint16_t pc0, const std::vector<Class> &classes,
+                  bool &empty) {
+    Class first{};
+    empty = false;
+    std::vector<bool> seen(end, false);
+    std::vector<std::uint16_t> todo{pc0};
+    while (!todo.empty()) {
+        std::uint16_t pc = todo.back();
+        todo.pop_back();
+        if (pc >= end || seen[pc]) continue;
+        seen[pc] = true;
+        const Inst &in = code[pc];
+        if (in.op == prog::kSplit) {
+            todo.push_back(in.x);
+            todo.push_back(in.y);
+        } else if (in.op == prog::kSave) {
+            todo.push_back(static_cast<std::uint16_t>(pc + 1));
+        } else if (in.op == prog::kEnd || in.op == prog::kMatch) {
+            empty = true;
+        } else {
+            const Class c = bytes_of(in, classes);
+            for (int k = 0; k < 32; ++k) first.bits[k] |= c.bits[k];
+        }
+    }
+    return first;
+}
+
+// Marks the splits of the forward program whose second way must begin
+// with one given byte (kGuarded), and the loops over one byte instruction
+// whose continuation cannot begin with a byte the loop takes (kGreedyRun).
+void mark_splits(std::vector<Inst> &code, std::size_t rev_start, const std::vector<Class> &classes) {
+    for (std::size_t pc = 0; pc < rev_start; ++pc) {
+        Inst &in = code[pc];
+        if (in.op != prog::kSplit) continue;
+        bool empty = false;
+        const Class next = first_bytes(code, rev_start, in.y, classes, empty);
+        int count = 0, only = 0;
+        for (int b = 0; b < 256 && count < 2; ++b) {
+            if (next.has(static_cast<unsigned char>(b))) {
+                ++count;
+                only = b;
+            }
+        }
+        if (!empty && count == 1) {
+            in.arg = static_cast<std::uint8_t>(only);
+            in.flags = static_cast<std::uint16_t>(in.flags | prog::kGuarded);
+        }
+        if (in.x + 1u != pc || in.y != pc + 1) continue;
+        const Inst &body = code[in.x];
+        if (body.op != prog::kByte && body.op != prog::kAny && body.op != prog::kClass) continue;
+        const Class takes = bytes_of(body, classes);
+        bool apart = true;
+        for (int k = 0; k < 32 && apart; ++k) apart = (takes.bits[k] & next.bits[k]) == 0;
+        if (apart) in.flags = static_cast<std::uint16_t>(in.flags | prog::kGreedyRun);
+    }
 }
 
 // Gathers the runs of literal bytes that every match contains: bytes in a
@@ -581,6 +664,7 @@ char *build(std::string_view pattern) {
     describe_start(code, parser.classes(), head);
     describe_need(parser, head);
     mark_joins(code, rev_start, head);
+    mark_splits(code, rev_start, parser.classes());
     head.id = next_id();
     byte_classes(code, parser.classes(), head);
 

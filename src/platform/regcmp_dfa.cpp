@@ -230,6 +230,7 @@ public:
     }
 
     const std::uint8_t *byteclass() const { return e_.byteclass; }
+    std::size_t built() const { return built_; }
 
     // The state of the start closure with the given flags; 0 when full.
     // With skip, steps that return to it are marked for a look (the same
@@ -413,6 +414,7 @@ private:
         if (2 * (m_.nstates + 1) > m_.nslots && !grow_slots()) return 0;
         const std::size_t bytes = state_bytes(nbc_, count_);
         if (!grow_arena(bytes)) return 0;
+        ++built_;
         auto *s = reinterpret_cast<StateHead *>(m_.arena + m_.used);
         s->hash = h;
         s->npc = static_cast<std::uint16_t>(count_);
@@ -439,22 +441,34 @@ private:
     std::uint16_t *list_ = nullptr;
     std::uint32_t *stack_ = nullptr;
     bool skip_ = false;
+    std::size_t built_ = 0;  // states added in this call
     std::size_t count_ = 0;
     bool has_match_ = false;
 };
 
+// A DFA that fills its cache with states it has used fewer than this many
+// times each (bytes scanned per state built in the call) builds a state at
+// nearly every byte, at the cost of a simulation step over every waiting
+// instruction; when the caller has a cheaper way, it gives up at the
+// reset instead.
+inline constexpr std::size_t kBytesPerState = 10;
+
 // Takes the step from `ref` on byte c, emptying the cache when it is full;
-// 0 only when even an empty cache cannot hold the states of one step.
-std::uint32_t advance(Dfa &d, std::uint32_t ref, unsigned char c, std::uint8_t start_flags) {
+// 0 when even an empty cache cannot hold the states of one step, or when
+// `bail` and the cache filled with states little used (`done`: bytes
+// scanned in this call).
+std::uint32_t advance(Dfa &d, std::uint32_t ref, unsigned char c, std::uint8_t start_flags, std::size_t done,
+                      bool bail) {
     std::uint32_t to = d.step(ref, c);
     if (to != 0) return to;
+    if (bail && done < kBytesPerState * d.built()) return 0;
     ref = d.reset(ref, start_flags);
     return ref == 0 ? 0 : d.step(ref, c);
 }
 
 }  // namespace
 
-Found dfa_end(const prog::View &v, Subject subj, std::size_t &end) {
+Found dfa_end(const prog::View &v, Subject subj, std::size_t &end, bool bail) {
     const prog::Header &h = *v.head;
     Cache &cache = t_cache;
     Entry *e = cache.get(h);
@@ -489,7 +503,7 @@ Found dfa_end(const prog::View &v, Subject subj, std::size_t &end) {
         for (;;) {
             std::uint32_t to = d.next(cur)[cls[s[pos]]];
             if (to == 0) {
-                to = advance(d, cur, s[pos], start_flags);
+                to = advance(d, cur, s[pos], start_flags, pos, bail);
                 if (to == 0) return Found::kGaveUp;
             }
             ++pos;
@@ -502,7 +516,7 @@ Found dfa_end(const prog::View &v, Subject subj, std::size_t &end) {
     return Found::kYes;
 }
 
-Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t &start) {
+Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t &start, bool bail) {
     if (end > subj.len) return Found::kGaveUp;
     Cache &cache = t_cache;
     Entry *e = cache.get(*v.head);
@@ -521,7 +535,7 @@ Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t 
         for (;;) {
             std::uint32_t to = d.next(cur)[cls[s[pos - 1]]];
             if (to == 0) {
-                to = advance(d, cur, s[pos - 1], 0);
+                to = advance(d, cur, s[pos - 1], 0, end - pos, bail);
                 if (to == 0) return Found::kGaveUp;
             }
             --pos;

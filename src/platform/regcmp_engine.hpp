@@ -171,26 +171,30 @@ protected:
     Scratch scratch_;
 };
 
+enum class Found { kNo, kYes, kGaveUp };
+
 // The bit-state backtracker: fills caps (the block's nslots entries) with
 // the first match in the window. Its bitmap takes one bit per join
 // instruction and position of the window, which the caller keeps small.
-bool backtrack(const prog::View &v, Subject subj, const Window &w, Pos *caps);
+// kGaveUp when it took max_steps instructions without an answer, or ran
+// out of memory; then another matcher must do the work.
+Found backtrack(const prog::View &v, Subject subj, const Window &w, Pos *caps, std::size_t max_steps = kNone);
 
 // The Pike simulation: the same answer as the backtracker, in memory that
 // does not grow with the subject.
 bool simulate(const prog::View &v, Subject subj, const Window &w, Pos *caps);
 
-enum class Found { kNo, kYes, kGaveUp };
-
 // The forward DFA: whether the subject holds a match and where the match
 // the other matchers would report ends. kGaveUp when it has no memory for
-// the states of one step; then another matcher must do the work. Its
-// states are kept per thread for the next call on the same block.
-Found dfa_end(const prog::View &v, Subject subj, std::size_t &end);
+// the states of one step, or with `bail` when it fills its cache with
+// states it hardly uses again (nearly one new state a byte); then another
+// matcher must do the work. Its states are kept per thread for the next
+// call on the same block.
+Found dfa_end(const prog::View &v, Subject subj, std::size_t &end, bool bail = false);
 
 // The reverse DFA: the smallest position from which the pattern matches
 // up to exactly `end` (given the end of the leftmost match, where it
 // starts); kNo when there is none.
-Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t &start);
+Found dfa_start(const prog::View &v, Subject subj, std::size_t end, std::size_t &start, bool bail = false);
 
 }  // namespace orv::re::engine

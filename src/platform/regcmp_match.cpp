@@ -7,12 +7,16 @@
 //    first (memchr/memmem).
 //  - The bit-state backtracker (regcmp_backtrack.cpp) takes short subjects,
 //    and long ones with few starts to try when captures are wanted, while
-//    its bitmap is small.
+//    its bitmap is small, the program has few splits (counted repetition
+//    expands into many) and it answers within a few steps per
+//    subject byte; it gives up beyond that.
 //  - Otherwise the DFA (regcmp_dfa.cpp) finds the match without captures
 //    (a pattern ending in $ only backwards from the end); the backtracker,
 //    or the Pike simulation (regcmp_pike.cpp) when the match is too long
 //    for its bitmap, then finds the captures within the match. When the
-//    DFA runs out of memory the simulation does the whole search.
+//    DFA runs out of memory, or builds a new state at nearly every byte
+//    (thousands of instructions, all busy), the backtracker does the whole
+//    search if its bitmap and its work bound fit, else the simulation.
 //
 // None of them recurses; their scratch space belongs to the call (the
 // DFA's states are kept per thread).
@@ -44,6 +48,25 @@ inline constexpr std::size_t kWindowBits = 1024 * 1024;
 // Subjects up to this long go to the backtracker directly; on longer ones
 // a warm DFA is faster unless the starts to try are few.
 inline constexpr std::size_t kShortSubject = 256;
+// The backtracker goes first only for programs with at most this many
+// splits: each is a choice it may come back to at every position, and the
+// hundreds of an expanded counted repetition cost far more than one DFA
+// pass. Log patterns have a handful.
+inline constexpr std::size_t kDirectSplits = 32;
+// When it goes first, it may take this many steps per subject byte (and a
+// few more per call) before it gives up and the DFA does the search: on
+// log lines it needs one or two, so giving up costs at most a small
+// multiple of the DFA pass that follows.
+inline constexpr std::size_t kDirectStepsPerByte = 8;
+inline constexpr std::size_t kDirectSteps = 64;
+
+// A DFA that builds a state at nearly every byte hands the whole search to
+// the backtracker while instructions x (length + 1) stays within this: the
+// backtracker's worst case then costs about what the DFA's building does
+// (which, for a program whose states stop changing once every instruction
+// is busy, ends after about as many bytes as the program has
+// instructions, so on longer subjects the DFA goes on).
+inline constexpr std::size_t kHandOverWork = 16u << 20;
 
 // Does the backtracker's bitmap stay small for the whole subject?
 bool fits_whole(const prog::View &v, Subject subj) {
@@ -54,33 +77,52 @@ bool fits_window(const prog::View &v, std::size_t from, std::size_t until) {
     return std::size_t{v.head->njoin} * (until - from + 1) <= kWindowBits;
 }
 
+// The whole search when the DFA handed it over: the backtracker (its work
+// is bounded by instructions x positions, as that of a DFA building a
+// state per byte is, at a smaller constant), else the simulation.
+bool without_dfa(const prog::View &v, Subject subj, Pos *slots) {
+    Found b = engine::backtrack(v, subj, Window{}, slots);
+    if (b != Found::kGaveUp) return b == Found::kYes;
+    return engine::simulate(v, subj, Window{}, slots);
+}
+
 // Long subjects: the DFA finds the match, then the captures are looked for
 // inside it only. With `reverse`, a pattern that ended with $ is scanned
 // backwards from the end only: every match ends there, so the leftmost
-// start where the reversed program matches is the match.
-bool through_dfa(const prog::View &v, Subject subj, bool want_captures, bool reverse, Pos *slots) {
+// start where the reversed program matches is the match. With `hand_over`
+// the DFA gives up when it builds a state at nearly every byte and the
+// backtracker can take the whole subject.
+bool through_dfa(const prog::View &v, Subject subj, bool want_captures, bool reverse, bool hand_over, Pos *slots) {
     const std::uint8_t flags = v.head->flags;
+    const bool bail = hand_over && fits_window(v, 0, subj.len) &&
+                      std::size_t{v.head->rev_start} * (subj.len + 1) <= kHandOverWork;
     std::size_t end = subj.len, start = 0;
     Found f = Found::kYes;
     if (reverse && (flags & prog::kEndAnchored) != 0 && (flags & prog::kAnchored) == 0) {
-        f = engine::dfa_start(v, subj, end, start);
+        f = engine::dfa_start(v, subj, end, start, bail);
         if (f == Found::kNo) return false;
     } else {
-        f = engine::dfa_end(v, subj, end);
+        f = engine::dfa_end(v, subj, end, bail);
         if (f == Found::kNo) return false;
         if (f == Found::kYes && (flags & prog::kAnchored) == 0) {
-            f = engine::dfa_start(v, subj, end, start);
+            f = engine::dfa_start(v, subj, end, start, bail);
             if (f == Found::kNo) f = Found::kGaveUp;  // the block disagrees with itself
         }
     }
-    if (f == Found::kGaveUp || start > end) return engine::simulate(v, subj, Window{}, slots);
+    if (f == Found::kGaveUp || start > end) {
+        return bail ? without_dfa(v, subj, slots) : engine::simulate(v, subj, Window{}, slots);
+    }
     if (!want_captures) {
         slots[0] = static_cast<Pos>(start);
         slots[1] = static_cast<Pos>(end);
         return true;
     }
     Window w{start, true, end};
-    return fits_window(v, start, end) ? engine::backtrack(v, subj, w, slots) : engine::simulate(v, subj, w, slots);
+    if (fits_window(v, start, end)) {
+        Found b = engine::backtrack(v, subj, w, slots);
+        if (b != Found::kGaveUp) return b == Found::kYes;
+    }
+    return engine::simulate(v, subj, w, slots);
 }
 
 // Runs the search; on a match fills slots (the block's nslots entries).
@@ -96,19 +138,22 @@ bool run(prog::Engine engine, const prog::View &v, std::string_view subject, boo
         // subject that pays only when starts are few (a literal prefix to
         // look for, or ^) and captures are wanted anyway.
         const bool few_starts = v.head->prefix_len > 0 || (v.head->flags & prog::kAnchored) != 0;
-        if (fits_whole(v, subj) && (subj.len <= kShortSubject || (want_captures && few_starts))) {
-            return engine::backtrack(v, subj, Window{}, slots);
+        if (v.head->nsplit <= kDirectSplits && fits_whole(v, subj) &&
+            (subj.len <= kShortSubject || (want_captures && few_starts))) {
+            const std::size_t steps = kDirectStepsPerByte * (subj.len + 1) + kDirectSteps;
+            Found b = engine::backtrack(v, subj, Window{}, slots, steps);
+            if (b != Found::kGaveUp) return b == Found::kYes;
         }
-        return through_dfa(v, subj, want_captures, true, slots);
+        return through_dfa(v, subj, want_captures, true, true, slots);
     }
     switch (engine) {
     case prog::Engine::kBacktrack:
-        return engine::backtrack(v, subj, Window{}, slots);
+        return engine::backtrack(v, subj, Window{}, slots) == Found::kYes;
     case prog::Engine::kSimulate:
     case prog::Engine::kPrefilter:
         return engine::simulate(v, subj, Window{}, slots);
     default:
-        return through_dfa(v, subj, want_captures, engine == prog::Engine::kReverse, slots);
+        return through_dfa(v, subj, want_captures, engine == prog::Engine::kReverse, false, slots);
     }
 }
 

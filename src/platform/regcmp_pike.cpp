@@ -79,8 +79,20 @@ public:
                     break;  // lower-priority threads lose to this match
                 }
                 if (pos < limit && takes(v_, in, subj_.s[pos])) {
+                    const std::uint32_t to = cl->pc[t] + 1u;
+                    if (to < n && waits(v_.inst[to].op)) {
+                        // The common step, one byte instruction to the
+                        // next: no closure to follow.
+                        if (!nl->reached.contains(to)) {
+                            nl->reached.insert(to);
+                            nl->pc[nl->count] = static_cast<std::uint16_t>(to);
+                            std::memcpy(nl->caps + nl->count * nslots, tcaps, nslots * sizeof(Pos));
+                            ++nl->count;
+                        }
+                        continue;
+                    }
                     std::memcpy(work, tcaps, nslots * sizeof(Pos));
-                    if (!add(*nl, cl->pc[t] + 1u, pos + 1, work, stack)) return false;
+                    if (!add(*nl, to, pos + 1, work, stack)) return false;
                 }
             }
             List *tmp = cl;
@@ -93,6 +105,11 @@ public:
     }
 
 private:
+    // Does a thread at this instruction wait for a byte (or at kMatch)?
+    static bool waits(std::uint8_t op) {
+        return op == prog::kByte || op == prog::kAny || op == prog::kClass || op == prog::kMatch;
+    }
+
     // One list of threads for one position: the instructions already
     // reached and, in priority order, the threads waiting on a byte or at
     // kMatch, each with its slots.
@@ -136,8 +153,7 @@ private:
                 } else if (in.op == prog::kEnd) {
                     if (pos != subj_.len) break;
                     ++pc;
-                } else if (in.op == prog::kByte || in.op == prog::kAny || in.op == prog::kClass ||
-                           in.op == prog::kMatch) {
+                } else if (waits(in.op)) {
                     l.pc[l.count] = static_cast<std::uint16_t>(pc);
                     std::memcpy(l.caps + l.count * nslots, work, nslots * sizeof(Pos));
                     ++l.count;

@@ -31,7 +31,9 @@ inline constexpr std::size_t kPrefixMax = 16;
 inline constexpr std::size_t kNeedMax = 16;
 
 enum Op : std::uint8_t {
-    kByte = 1,  // the byte `arg`
+    kByte = 1,  // the byte `arg`; in the forward program `y` counts it and
+                // the kByte instructions after it that no other path leads
+                // into (the literal text from here, at least 1)
     kAny,       // any byte but a newline
     kClass,     // a byte of class `x`
     kSplit,     // go on at `x`, and with lower priority at `y`
@@ -42,9 +44,21 @@ enum Op : std::uint8_t {
 
 // Inst::flags
 enum InstFlag : std::uint16_t {
-    kJoin = 1,  // more than one way leads here (a split target); the bits
-                // above hold its number among those instructions
+    kJoin = 1,  // more than one way leads here (a split target); bits 1-13
+                // hold its number among those instructions (kJoinMask; a
+                // block has fewer than 8,192 instructions)
+    // On the kSplit that closes a loop over one byte instruction (x is that
+    // instruction, y what follows the loop): nothing that follows can begin
+    // with a byte the loop takes, so giving back an iteration can never
+    // lead to a match that taking it did not. The backtracker takes the
+    // longest run at once, without keeping a way back per byte.
+    kGreedyRun = 0x8000,
+    // On a kSplit: every way from y begins by taking the byte `arg` (none
+    // matches or reaches the end of the subject first), so the backtracker
+    // keeps y as a way back only at a position holding that byte.
+    kGuarded = 0x4000,
 };
+inline constexpr std::uint16_t kJoinMask = 0x1fff;
 
 struct Inst {
     std::uint8_t op;
@@ -80,7 +94,8 @@ struct Header {
     std::uint8_t prefix_len;  // every match starts with prefix[0..prefix_len)
     std::uint8_t need_len;    // every match contains need[0..need_len)
     std::uint8_t slot_of[kGroups];  // return value n: its first slot, or kNoSlot
-    std::uint16_t njoin;  // instructions marked kJoin
+    std::uint16_t njoin;   // instructions marked kJoin
+    std::uint16_t nsplit;  // kSplit instructions of the forward program
     Class first;
     std::uint8_t prefix[kPrefixMax];
     // Bytes that no instruction tells apart share a class, so the DFA keeps
@@ -93,7 +108,9 @@ struct Header {
     std::uint64_t id;
     std::uint8_t need[kNeedMax];
 };
-static_assert(sizeof(Header) == 360);
+static_assert(sizeof(Header) == 368);
+// Every join's number fits kJoinMask.
+static_assert((kMaxBlock - sizeof(Header)) / sizeof(Inst) <= kJoinMask + 1u);
 
 inline std::size_t block_size(std::size_t ninst, std::size_t nclass) {
     return sizeof(Header) + ninst * sizeof(Inst) + nclass * sizeof(Class);

@@ -648,6 +648,111 @@ TEST(RegcmpLarge, RequiredLiteralAndEndScan) {
     });
 }
 
+TEST(RegcmpLarge, NestedCountedRepetition) {
+    // Counted repeats expand into hundreds or thousands of instructions; on
+    // short subjects the automatic choice gives them to the DFA first, and
+    // a subject longer than the program keeps every instruction busy.
+    const std::string a255(255, 'a'), a400(400, 'a');
+    check_table({
+        {"(a{1,20}){1,20}b", a255 + "cb", "-"},
+        {"(a{1,20}){1,20}b", a255 + "b", "@0{" + a255 + "b}"},
+        {"(a{1,20}){1,20}b", "c" + a400 + "ab", "@2{" + a400 + "b}"},
+        {"(a{1,20})$0{1,20}b", "xaaab", "@1{aaab} $0{aaa}"},
+        {"(a{1,20})$0{1,20}b", std::string(45, 'a') + "b", "@0{" + std::string(45, 'a') + "b} $0{aaaaa}"},
+        {"(.{1,50}){1,5}x$", std::string(256, 'y'), "-"},
+        {"(.{1,50}){1,5}x$", std::string(300, 'y') + "x", "@50{" + std::string(250, 'y') + "x}"},
+        {"((.{3}){0,2}){0,2}c", "abcdefghijc", "@1{bcdefghijc}"},
+    });
+    std::mt19937 rng(142);
+    // With little DFA memory every state fills it: the DFA hands the whole
+    // search to the backtracker, or empties its cache and goes on.
+    for (std::size_t memory : {std::size_t{1} << 20, std::size_t{8192}}) {
+        DfaMemory bound(memory);
+        SCOPED_TRACE("DFA memory " + std::to_string(memory));
+        for (std::size_t len : {60u, 245u, 700u}) {
+            const std::string text = random_text(rng, len, "abdz =") + "c";
+            check_engines_agree("((.{14}){0,6}){0,3}c", text);
+            check_engines_agree("((.{14}){0,6})$1{0,3}(c)$2", text);
+            check_engines_agree("((.{14}){0,6}){0,3}q", text);
+            check_engines_agree("((.{142}){0,6}){0,3}c", text.substr(0, 246));
+        }
+    }
+}
+
+TEST(RegcmpLarge, BacktrackerHandsOverWhenItTakesTooLong) {
+    // Few splits and a short subject: the backtracker goes first, but these
+    // make it try many (instruction, position) pairs, so it stops at its
+    // step bound and the DFA takes the search over; the answer, captures
+    // included, must not change.
+    const std::string ab = [] {
+        std::string s;
+        for (int k = 0; k < 100; ++k) s += "ab";
+        return s;
+    }();
+    check_table({
+        {"(x+x+)+y", std::string(200, 'x') + "zy", "-"},
+        {"(x+x+)$0+y", std::string(200, 'x') + "zxxy", "@201{xxy} $0{xx}"},
+        {"(a{0,3}b{0,3})$0{0,4}c", ab + "xc", "@201{c} $0{}"},
+        {"(a{0,3}b{0,3})$0{0,4}c", ab + "c", "@192{" + ab.substr(192) + "c} $0{ab}"},
+    });
+    std::mt19937 rng(8);
+    for (std::size_t len : {40u, 120u, 250u}) {
+        check_engines_agree("(a{0,3}b{0,3})$0{0,4}c", random_text(rng, len, "ab") + "c");
+        check_engines_agree("(x*)$1(x+x+)$0+y", random_text(rng, len, "xxxxy"));
+    }
+}
+
+TEST(RegcmpCaptures, LoopsOverOneByteBeforeTextItCannotBegin) {
+    // A loop over one byte instruction whose continuation cannot begin with
+    // a byte it takes is run to its end in one go by the backtracker; where
+    // the continuation can, or can be empty, the plain loop's answer must
+    // still come out, captures and match end included.
+    check_table({
+        {"([a-z]*)$0 ([0-9]+)$1", "abc 12", "@0{abc 12} $0{abc} $1{12}"},
+        {"([a-z]+)$0[0-9]", "ab-abc1", "@3{abc1} $0{abc}"},
+        {"([a-z]+)$0z", "abzzy", "@0{abzz} $0{abz}"},
+        {"([a-z]+)$0([a-z])$1", "abc", "@0{abc} $0{ab} $1{c}"},
+        {"([0-9]+)$0", "x12345y", "@1{12345} $0{12345}"},
+        {"([0-9]+)$0$", "12a345", "@3{345} $0{345}"},
+        {"([^ ]+)$0 ([^ ]*)$1$", "a b c", "@2{b c} $0{b} $1{c}"},
+        {"(x*)$0(x*)$1y", "xxxy", "@0{xxxy} $0{xxx} $1{}"},
+        {"(a+)$0{2}b", "aaab", "@0{aaab} $0{a}"},
+        {"((a+)$1b)$0+c", "aabababc", "@0{aabababc} $0{ab} $1{a}"},
+        {"[ab]*(a+)$0b", "abaab", "@0{abaab} $0{a}"},
+        {"(.*)$0=([^=]*)$1", "k=v=w", "@0{k=v=w} $0{k=v} $1{w}"},
+    });
+    // Long subjects with captures go through the DFA and then take their
+    // captures inside the match, where a match must end at a given place.
+    const std::string digits(400, '7');
+    check_table({
+        {"([a-z]+)$0([0-9]*)$1", "-" + std::string(300, 'q') + digits, "@1{" + std::string(300, 'q') + digits + "} $0{" +
+                                                                           std::string(300, 'q') + "} $1{" + digits + "}"},
+        {"([0-9]+)$0([0-9]*)$1;", digits + ";", "@0{" + digits + ";} $0{" + digits + "} $1{}"},
+    });
+    std::mt19937 rng(77);
+    const char *patterns[] = {"([a-c]*)$0d([a-c]+)$1", "(a*)$0(b*)$1(a*)$2c", "([^d]+)$0d{1,3}([a-d]*)$1$",
+                              "(a+b)$0{1,3}(c*)$1", "([ab]+)$0(c+)$1(a+)$2"};
+    for (const char *p : patterns) {
+        for (std::size_t len : {20u, 200u, 1500u}) check_engines_agree(p, random_text(rng, len, "aabbcd"));
+    }
+}
+
+TEST(RegcmpCaptures, WaysBackThatMustBeginWithOneByte) {
+    // The way back of a split whose continuation must begin with one byte
+    // is kept only where that byte is; loops over one instruction go round
+    // in a tight loop. Last occurrences, first ones, none, and the end.
+    check_table({
+        {"\\((.*)$0\\)$", "(a) (b) c)", "@0{(a) (b) c)} $0{a) (b) c}"},
+        {"\\((.*)$0\\)$", "(a) (b) c", "-"},
+        {"(.*)$0server ([a-z]+)$1", "a server b server cc x", "@0{a server b server cc} $0{a server b } $1{cc}"},
+        {"([a-z]*)$0x", "abcxabc", "@0{abcx} $0{abc}"},
+        {"a*ab", "aaaab", "@0{aaaab}"},
+        {"(a{0,1})$0ab", "ab", "@0{ab} $0{}"},
+        {"(x*)$0y", "xxx", "-"},
+        {"([^;]*)$0;(.*)$1;", "k;v;w;", "@0{k;v;w;} $0{k} $1{v;w}"},
+    });
+}
+
 TEST(RegcmpLarge, EnginesAgreeOnLongSubjects) {
     const char *patterns[] = {
         "(a+)$0b",        "([ab]*)$0c",           "((ab)*c)$1",          "(b[^a]*)$2$",
