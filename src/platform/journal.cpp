@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,13 +9,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "platform/log_device.hpp"
 #include "platform/root.hpp"
+#include "platform/spawn.hpp"
+#include "platform/wake.hpp"
 #include "util/paths.hpp"
-
-extern char **environ;
 
 namespace orv::journal {
 
@@ -40,30 +40,19 @@ struct State {
 bool spawn(State &state, const std::vector<std::string> &args) {
     int pipefd[2];
     if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(paths::kJournalctl));
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    // No signal of the host process's threads blocked or ignored in the child.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    SpawnOptions options;
+    options.path = paths::kJournalctl;
+    options.argv = argv.data();
+    options.stdout_fd = pipefd[1];
+    options.stderr_null = true;
     pid_t pid;
-    int rc = ::posix_spawnp(&pid, paths::kJournalctl, &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    bool started = orv::spawn(options, pid);
     ::close(pipefd[1]);
-    if (rc != 0) {
+    if (!started) {
         ::close(pipefd[0]);
         return false;
     }
@@ -92,16 +81,19 @@ std::vector<std::string> base_args() {
     return args;
 }
 
-// Reads the next entry into state.entry; false at the end of the output.
-bool read_entry(State &state) {
+// Reads the next entry into state.entry: entry, or failed at the end of the
+// output, or woken when wake is raised first.
+Next read_entry(State &state, int wake) {
     for (;;) {
         ExportParser::Result r = state.parser.next(state.entry);
-        if (r == ExportParser::Result::entry) return true;
-        if (r == ExportParser::Result::bad) return false;
+        if (r == ExportParser::Result::entry) return Next::entry;
+        if (r == ExportParser::Result::bad) return Next::failed;
+        Ready ready = wait_readable(state.fd, wake);
+        if (ready != Ready::data) return ready == Ready::woken ? Next::woken : Next::failed;
         char chunk[65536];
         ssize_t n = ::read(state.fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return Next::failed;
         state.parser.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
     }
 }
@@ -134,45 +126,101 @@ std::optional<std::string_view> value(const State &state, std::string_view name)
 }  // namespace
 
 void ExportParser::feed(std::string_view bytes) {
-    if (pos_ > 0 && pos_ >= buffer_.size() / 2) {
-        buffer_.erase(0, pos_);
+    if (pos_ >= pending_.size()) {
+        pending_.assign(bytes);
         pos_ = 0;
+    } else {
+        pending_.append(bytes);
     }
-    buffer_.append(bytes);
+}
+
+void ExportParser::keep(std::string_view bytes) {
+    if (value_.size() < kValueKeep) value_.append(bytes.substr(0, kValueKeep - value_.size()));
+}
+
+void ExportParser::add_field() {
+    building_.emplace_back(std::move(name_), std::move(value_));
+    name_.clear();
+    value_.clear();
+    state_ = State::name;
 }
 
 ExportParser::Result ExportParser::next(Entry &entry) {
     // A value longer than this is no log message's: the stream is broken.
     constexpr std::uint64_t kValueMax = std::uint64_t(1) << 30;
-    entry.clear();
-    std::size_t at = pos_;
-    for (;;) {
-        std::size_t nl = buffer_.find('\n', at);
-        if (nl == std::string::npos) return Result::more;
-        std::string_view line(buffer_.data() + at, nl - at);
-        if (line.empty()) {
-            at = nl + 1;
-            pos_ = at;
-            if (!entry.empty()) return Result::entry;
-            continue;  // blank lines between entries
+    // Field names of the journal are at most 64 characters.
+    constexpr std::size_t kNameMax = 256;
+    if (bad_) return Result::bad;
+    while (pos_ < pending_.size()) {
+        std::string_view rest = std::string_view(pending_).substr(pos_);
+        switch (state_) {
+        case State::name: {
+            std::size_t end = rest.find_first_of("=\n");
+            if (name_.size() + std::min(end, rest.size()) > kNameMax) {
+                bad_ = true;
+                return Result::bad;
+            }
+            if (end == std::string_view::npos) {
+                name_.append(rest);
+                pos_ = pending_.size();
+                break;
+            }
+            name_.append(rest.substr(0, end));
+            pos_ += end + 1;
+            if (rest[end] == '=') {
+                state_ = State::text;
+            } else if (!name_.empty()) {
+                state_ = State::size;  // a binary value follows
+                remaining_ = 0;
+                size_bytes_ = 0;
+            } else if (!building_.empty()) {
+                entry = std::move(building_);
+                building_.clear();
+                return Result::entry;
+            }  // else a blank line between entries
+            break;
         }
-        std::size_t eq = line.find('=');
-        if (eq != std::string_view::npos) {
-            entry.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-            at = nl + 1;
-            continue;
+        case State::text: {
+            std::size_t end = rest.find('\n');
+            keep(rest.substr(0, end));
+            if (end == std::string_view::npos) {
+                pos_ = pending_.size();
+                break;
+            }
+            pos_ += end + 1;
+            add_field();
+            break;
         }
-        std::size_t size_at = nl + 1;
-        if (buffer_.size() < size_at + 8) return Result::more;
-        std::uint64_t size = 0;
-        for (int i = 7; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(buffer_[size_at + i]);
-        if (size > kValueMax) return Result::bad;
-        std::size_t data_at = size_at + 8;
-        if (buffer_.size() < data_at + size + 1) return Result::more;
-        if (buffer_[data_at + size] != '\n') return Result::bad;
-        entry.emplace_back(line, std::string_view(buffer_.data() + data_at, size));
-        at = data_at + size + 1;
+        case State::size:
+            remaining_ |= std::uint64_t(static_cast<unsigned char>(rest[0])) << (8 * size_bytes_);
+            ++pos_;
+            if (++size_bytes_ == 8) {
+                if (remaining_ > kValueMax) {
+                    bad_ = true;
+                    return Result::bad;
+                }
+                state_ = remaining_ == 0 ? State::binary_end : State::binary;
+            }
+            break;
+        case State::binary: {
+            std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, rest.size()));
+            keep(rest.substr(0, take));
+            pos_ += take;
+            remaining_ -= take;
+            if (remaining_ == 0) state_ = State::binary_end;
+            break;
+        }
+        case State::binary_end:
+            if (rest[0] != '\n') {
+                bad_ = true;
+                return Result::bad;
+            }
+            ++pos_;
+            add_field();
+            break;
+        }
     }
+    return Result::more;
 }
 
 std::optional<std::string_view> ExportParser::value(const Entry &entry, std::string_view name) {
@@ -221,7 +269,7 @@ bool open(Reader &reader, std::string *why) {
         delete state;
         return false;
     }
-    bool any = read_entry(*state);
+    bool any = read_entry(*state, -1) == Next::entry;
     if (any) state->cursor = std::string(value(*state, "__CURSOR").value_or(""));
     int status = 0;
     ::close(state->fd);
@@ -238,15 +286,19 @@ bool open(Reader &reader, std::string *why) {
     return true;
 }
 
-bool next(Reader &reader, Fields &fields) {
+Next next(Reader &reader, Fields &fields, int wake) {
     auto *state = static_cast<State *>(reader.state);
-    if (state == nullptr) return false;
+    if (state == nullptr) return Next::failed;
     // journalctl ends only when it fails: once, it is started again from the
-    // last entry delivered.
-    if (!read_entry(*state)) {
+    // last entry delivered (not when the reader is being replaced).
+    Next r = read_entry(*state, wake);
+    if (r == Next::failed) {
         stop(*state);
-        if (!follow(*state) || !read_entry(*state)) return false;
+        if (raised(wake)) return Next::woken;
+        if (!follow(*state)) return Next::failed;
+        r = read_entry(*state, wake);
     }
+    if (r != Next::entry) return r;
     if (std::optional<std::string_view> cursor = value(*state, "__CURSOR")) state->cursor.assign(*cursor);
     fields.message = value(*state, "MESSAGE");
     fields.identifier = value(*state, "SYSLOG_IDENTIFIER");
@@ -256,7 +308,7 @@ bool next(Reader &reader, Fields &fields) {
     fields.facility = value(*state, "SYSLOG_FACILITY");
     fields.priority = value(*state, "PRIORITY");
     fields.transport = value(*state, "_TRANSPORT");
-    return true;
+    return Next::entry;
 }
 
 void close(Reader &reader) {

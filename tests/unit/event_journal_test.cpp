@@ -125,3 +125,69 @@ TEST(JournalExport, ABrokenStreamIsBad) {
 }
 
 }  // namespace
+
+namespace {
+
+using orv::journal::ExportParser;
+
+// A value of any length keeps its first kValueKeep bytes; the parser holds
+// no more of it than one feed, and the entry after it is whole.
+TEST(JournalExport, AHugeValueKeepsItsHeadAndHoldsNoMore) {
+    constexpr std::size_t kHuge = 8u << 20;
+    constexpr std::size_t kChunk = 65536;
+    const std::string head = "MESSAGE=", after = "\n_PID=7\n\nMESSAGE=next\n\n";
+    for (bool text_form : {true, false}) {
+        std::string prefix = text_form ? head : std::string("MESSAGE\n");
+        if (!text_form)
+            for (int i = 0; i < 8; ++i) prefix += static_cast<char>(std::uint64_t(kHuge) >> (8 * i) & 0xff);
+        ExportParser parser;
+        ExportParser::Entry entry;
+        std::vector<ExportParser::Entry> got;
+        auto feed = [&](std::string_view bytes) {
+            parser.feed(bytes);
+            ExportParser::Result r;
+            while ((r = parser.next(entry)) == ExportParser::Result::entry) got.push_back(entry);
+            ASSERT_EQ(r, ExportParser::Result::more);
+        };
+        feed(prefix);
+        std::string chunk(kChunk, 'x');
+        for (std::size_t i = 0; i < kChunk; i += 7) chunk[i] = static_cast<char>('a' + i % 26);
+        for (std::size_t sent = 0; sent < kHuge; sent += kChunk) feed(chunk);
+        feed(after);
+        ASSERT_EQ(got.size(), 2u) << text_form;
+        EXPECT_EQ(ExportParser::value(got[0], "MESSAGE"), chunk.substr(0, ExportParser::kValueKeep));
+        EXPECT_EQ(ExportParser::value(got[0], "_PID"), std::optional<std::string_view>("7"));
+        EXPECT_EQ(ExportParser::value(got[1], "MESSAGE"), std::optional<std::string_view>("next"));
+        // The text of the entry: its first 1024 bytes, as for a short one.
+        orv::journal::Fields f;
+        f.message = ExportParser::value(got[0], "MESSAGE");
+        f.identifier = "orvhuge";
+        EXPECT_EQ(orv::journal::text(f), ("orvhuge: " + chunk).substr(0, 1024));
+    }
+}
+
+TEST(JournalExport, ValuesAtTheKeptLengthAndOneByteMore) {
+    for (std::size_t n : {ExportParser::kValueKeep - 1, ExportParser::kValueKeep, ExportParser::kValueKeep + 1}) {
+        std::string value(n, 'v');
+        value.back() = 'e';
+        for (const std::string &stream : {"MESSAGE=" + value + "\n\n", binary("MESSAGE", value) + "\n"}) {
+            ExportParser parser;
+            parser.feed(stream);
+            ExportParser::Entry entry;
+            ASSERT_EQ(parser.next(entry), ExportParser::Result::entry) << n;
+            EXPECT_EQ(ExportParser::value(entry, "MESSAGE"), value.substr(0, ExportParser::kValueKeep)) << n;
+        }
+    }
+}
+
+TEST(JournalExport, AStreamThatTurnedBadStaysBad) {
+    // A name line without "=" longer than any field name, then a good entry.
+    ExportParser parser;
+    parser.feed(std::string(300, 'N'));
+    ExportParser::Entry entry;
+    EXPECT_EQ(parser.next(entry), ExportParser::Result::bad);
+    parser.feed("\nMESSAGE=after\n\n");
+    EXPECT_EQ(parser.next(entry), ExportParser::Result::bad);
+}
+
+}  // namespace
