@@ -106,14 +106,19 @@ TEST(Spawn, OutputReachesThePipeWhereverItsEndSits) {
     // in the child, and far above.
     for (int at : {3, 700}) {
         DescriptorAt other(at == 3 ? 5 : 4);  // an inheritable one beside it
+        DescriptorAt place(at);                // whatever sits at `at` is kept aside
         int fds[2];
         ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        int write_end = fds[1];
-        if (write_end != at) {
-            ASSERT_EQ(::dup3(fds[1], at, O_CLOEXEC), at);
-            ::close(fds[1]);
-            write_end = at;
+        for (int &end : fds) {
+            if (end != at) continue;  // the pipe took the place itself: move it off
+            int moved = ::fcntl(end, F_DUPFD_CLOEXEC, 1200);
+            ASSERT_GE(moved, 0);
+            ::close(end);
+            end = moved;
         }
+        ASSERT_EQ(::dup3(fds[1], at, O_CLOEXEC), at);
+        ::close(fds[1]);
+        int write_end = at;
         std::string line = "ls /proc/self/fd; echo end";
         orv::SpawnOptions o;
         o.shell_line = &line;
