@@ -1,5 +1,6 @@
 #include "platform/journal.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,26 +27,44 @@ namespace {
 // cursor it always adds.
 constexpr const char *kFields = "MESSAGE,SYSLOG_IDENTIFIER,SYSLOG_PID,_PID,_COMM,SYSLOG_FACILITY,PRIORITY,_TRANSPORT";
 
-// A running journalctl and the entries it has written but not yet read.
+// The library's own reader: its file name, beside the library.
+constexpr const char *kReaderName = "orvadm-journal-reader";
+
+// A running reader and the entries it has written but not yet read.
 struct State {
     pid_t pid = -1;
     int fd = -1;
+    bool framed = false;  // the library's own reader, not journalctl
     ExportParser parser;
+    FrameParser frames;
     std::string cursor;  // of the last entry delivered
     ExportParser::Entry entry;
 };
 
-// Starts journalctl with args, its standard output a pipe; false when it
-// cannot be started.
-bool spawn(State &state, const std::vector<std::string> &args) {
+// The library's own reader beside the library, when it is installed.
+std::optional<std::string> own_reader() {
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<void *>(&own_reader), &info) == 0 || info.dli_fname == nullptr) return std::nullopt;
+    std::string path(info.dli_fname);
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    path.resize(slash + 1);
+    path += kReaderName;
+    if (::access(path.c_str(), X_OK) != 0) return std::nullopt;
+    return path;
+}
+
+// Starts program (journalctl, or the own reader in framed form) with args,
+// its standard output a pipe; false when it cannot be started.
+bool spawn(State &state, const std::string &program, bool framed, const std::vector<std::string> &args) {
     int pipefd[2];
     if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(paths::kJournalctl));
+    argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     SpawnOptions options;
-    options.path = paths::kJournalctl;
+    options.path = program.c_str();
     options.argv = argv.data();
     options.stdout_fd = pipefd[1];
     options.stderr_null = true;
@@ -58,8 +77,14 @@ bool spawn(State &state, const std::vector<std::string> &args) {
     }
     state.pid = pid;
     state.fd = pipefd[0];
+    state.framed = framed;
     state.parser = ExportParser{};
+    state.frames = FrameParser{};
     return true;
+}
+
+bool spawn(State &state, const std::vector<std::string> &args) {
+    return spawn(state, paths::kJournalctl, false, args);
 }
 
 void stop(State &state) {
@@ -85,7 +110,7 @@ std::vector<std::string> base_args() {
 // output, or woken when wake is raised first.
 Next read_entry(State &state, int wake) {
     for (;;) {
-        ExportParser::Result r = state.parser.next(state.entry);
+        ExportParser::Result r = state.framed ? state.frames.next(state.entry) : state.parser.next(state.entry);
         if (r == ExportParser::Result::entry) return Next::entry;
         if (r == ExportParser::Result::bad) return Next::failed;
         Ready ready = wait_readable(state.fd, wake);
@@ -94,12 +119,35 @@ Next read_entry(State &state, int wake) {
         ssize_t n = ::read(state.fd, chunk, sizeof chunk);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return Next::failed;
-        state.parser.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+        std::string_view bytes(chunk, static_cast<std::size_t>(n));
+        if (state.framed)
+            state.frames.feed(bytes);
+        else
+            state.parser.feed(bytes);
     }
+}
+
+// The own reader's arguments: the installation root, and where it begins.
+std::vector<std::string> own_args(std::string from) {
+    std::vector<std::string> args;
+    std::string root = orv::rooted("/");
+    if (root != "/") args.push_back("--root=" + root);
+    args.push_back(std::move(from));
+    return args;
 }
 
 // Follows the journal after the cursor (from its start when there is none).
 bool follow(State &state) {
+    if (state.framed) {
+        std::optional<std::string> reader = own_reader();
+        if (reader &&
+            spawn(state, *reader, true, own_args(state.cursor.empty() ? "--head" : "--after-cursor=" + state.cursor))) {
+            // Its first frame says where it stands.
+            if (read_entry(state, -1) == Next::entry) return true;
+            stop(state);
+        }
+        return false;
+    }
     std::vector<std::string> args = base_args();
     args.push_back("--follow");
     args.push_back("--no-tail");  // every entry after the cursor, not the last ten
@@ -223,6 +271,53 @@ ExportParser::Result ExportParser::next(Entry &entry) {
     return Result::more;
 }
 
+void FrameParser::feed(std::string_view bytes) {
+    if (pos_ >= pending_.size()) {
+        pending_.assign(bytes);
+        pos_ = 0;
+    } else {
+        if (pos_ > 0) {
+            pending_.erase(0, pos_);
+            pos_ = 0;
+        }
+        pending_.append(bytes);
+    }
+}
+
+FrameParser::Result FrameParser::next(ExportParser::Entry &entry) {
+    static constexpr const char *kNames[] = {"__CURSOR", "MESSAGE",         "SYSLOG_IDENTIFIER", "SYSLOG_PID", "_PID",
+                                             "_COMM",    "SYSLOG_FACILITY", "PRIORITY",          "_TRANSPORT"};
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t n = 0;
+        for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<unsigned char>(pending_[at + i]);
+        return n;
+    };
+    if (bad_) return Result::bad;
+    if (pending_.size() - pos_ < 4) return Result::more;
+    std::uint32_t size = u32(pos_);
+    if (size > kFrameMax) {
+        bad_ = true;
+        return Result::bad;
+    }
+    if (pending_.size() - pos_ - 4 < size) return Result::more;
+    entry.clear();
+    std::size_t at = pos_ + 4, end = at + size;
+    while (at < end) {
+        if (end - at < 5) break;
+        unsigned id = static_cast<unsigned char>(pending_[at]);
+        std::uint32_t n = u32(at + 1);
+        if (id >= std::size(kNames) || n > ExportParser::kValueKeep || end - at - 5 < n) break;
+        entry.emplace_back(kNames[id], pending_.substr(at + 5, n));
+        at += 5 + n;
+    }
+    if (at != end) {
+        bad_ = true;
+        return Result::bad;
+    }
+    pos_ = end;
+    return Result::entry;
+}
+
 std::optional<std::string_view> ExportParser::value(const Entry &entry, std::string_view name) {
     for (const auto &[n, v] : entry)
         if (n == name) return v;
@@ -261,6 +356,18 @@ std::string text(const Fields &fields) {
 bool open(Reader &reader, std::string *why) {
     close(reader);
     auto *state = new State;
+    // The own reader positions itself at the tail and says so in its first
+    // frame, with the cursor of the last entry.
+    if (std::optional<std::string> own = own_reader()) {
+        if (spawn(*state, *own, true, own_args("--tail"))) {
+            if (read_entry(*state, -1) == Next::entry) {
+                state->cursor = std::string(value(*state, "__CURSOR").value_or(""));
+                reader.state = state;
+                return true;
+            }
+            stop(*state);
+        }
+    }
     // The cursor of the last entry now, so that following starts after it.
     std::vector<std::string> args = base_args();
     args.push_back("--lines=1");

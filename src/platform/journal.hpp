@@ -2,8 +2,10 @@
 // every log message of the node, kernel messages included, and hands a
 // reader each new entry in order.
 //
-// The journal is read by journalctl (sd-journal's own client) in its export
-// form, through a pipe. sd-journal maps the journal files into the reader's
+// The journal is read in a process of its own, through a pipe: the
+// library's own reader over sd-journal (helper/journal_reader.cpp) where it
+// is installed beside the library, else journalctl (sd-journal's own
+// client) in its export form. sd-journal maps the journal files into the reader's
 // memory, and journald shortens a file when it archives it: a reader that
 // touches the lost part receives SIGBUS, which journalctl catches and
 // handles, but which would kill the JVM (its signal handlers cannot be
@@ -86,6 +88,32 @@ private:
     Entry building_;
 };
 
+// The frames of the library's own journal reader (orvadm-journal-reader,
+// installed beside the library): each the payload's length as 32 bits
+// little endian, then fields, each a byte of field number, the value's
+// length as 32 bits little endian and its bytes. Field 0 is the cursor,
+// 1 to 8 MESSAGE, SYSLOG_IDENTIFIER, SYSLOG_PID, _PID, _COMM,
+// SYSLOG_FACILITY, PRIORITY and _TRANSPORT. Entries come out as the export
+// form's, the cursor named __CURSOR.
+class FrameParser {
+public:
+    using Result = ExportParser::Result;
+    // A frame longer than this, or a value longer than kValueKeep, is not
+    // the reader's: the stream is broken.
+    static constexpr std::size_t kFrameMax = 16384;
+
+    // As ExportParser::feed.
+    void feed(std::string_view bytes);
+    // The next whole frame's fields, more when the bytes end inside one, bad
+    // (for good) when they are no frames.
+    Result next(ExportParser::Entry &entry);
+
+private:
+    std::string pending_;
+    std::size_t pos_ = 0;
+    bool bad_ = false;
+};
+
 // An open journal positioned after its last entry. Trivial, so it can be
 // module state of a JNI library without a static destructor.
 struct Reader {
@@ -94,22 +122,23 @@ struct Reader {
 
 // Opens the local journal (under the installation root, the journal files
 // there) positioned at its tail, so that the first read answers the first
-// entry written after the open: the cursor of the last entry is read first,
-// then journalctl follows after it. On failure answers false with the
-// reason in why.
+// entry written after the open. The reader is orvadm-journal-reader beside
+// the library when it is there and starts; else journalctl: the cursor of
+// the last entry is read first, then journalctl follows after it. On
+// failure answers false with the reason in why.
 bool open(Reader &reader, std::string *why);
 
 enum class Next { entry, woken, failed };
 
 // Blocks until the next entry and fills fields from it (valid until the next
 // call), retrying when a signal interrupts the wait; answers woken, with no
-// entry taken, as soon as wake (see platform/wake) is raised. journalctl goes
+// entry taken, as soon as wake (see platform/wake) is raised. The reader goes
 // on across rotation, vacuuming and a restart of journald; should it end, it
 // is started once more after the last entry delivered. Answers failed when
 // the journal cannot be read.
 Next next(Reader &reader, Fields &fields, int wake = -1);
 
-// Ends journalctl and waits for it; the reader is closed.
+// Ends the reader process and waits for it; the reader is closed.
 void close(Reader &reader);
 
 }  // namespace orv::journal

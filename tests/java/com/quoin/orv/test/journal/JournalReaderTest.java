@@ -38,6 +38,7 @@ class JournalReaderTest {
 
     @BeforeAll
     static void startJournald() throws Exception {
+        assertTrue(List.of("orvadm-journal-reader", "journalctl").contains(READER), "orvadm.journal.reader: " + READER);
         assertEquals("1", System.getenv("ORVADM_IN_NAMESPACE"),
                 "the journal suites run only inside tests/journal/run_in_namespace.sh");
         assertEquals(null, System.getenv("ORVADM_ROOT"));
@@ -233,6 +234,18 @@ class JournalReaderTest {
     void aJournalThatCannotBeReadFallsBackWithOneLine() throws Exception {
         String path = System.getenv("PATH");
         TestEnv.setenv("PATH", "/nonexistent");
+        if (READER.equals("orvadm-journal-reader")) {
+            // The library's own reader needs no journalctl.
+            try {
+                open();
+                assertEquals(1, journalReaders().size());
+            } finally {
+                TestEnv.setenv("PATH", path);
+            }
+            logger("-t", "orvown", "--id=1", "without journalctl");
+            assertEquals("orvown[1]: without journalctl", readFrom("orvown").text);
+            return;
+        }
         try {
             // The next source is the log device, which journald owns here,
             // and the library's own socket has no directory on this node.
@@ -252,8 +265,7 @@ class JournalReaderTest {
     void aReaderThatEndsIsStartedAgainAfterTheLastEntryDelivered() throws Exception {
         logger("-t", "orvagain", "--id=1", "first");
         assertEquals("orvagain[1]: first", readFrom("orvagain").text);
-        List<ProcessHandle> readers = ProcessHandle.current().children()
-                .filter(p -> p.info().command().orElse("").endsWith("journalctl")).toList();
+        List<ProcessHandle> readers = journalReaders();
         assertEquals(1, readers.size());
         readers.get(0).destroyForcibly();
         readers.get(0).onExit().get();
@@ -264,9 +276,17 @@ class JournalReaderTest {
         for (int i = 1; i <= 30; i++) assertEquals("orvagain[2]: again " + i, readFrom("orvagain").text);
     }
 
+    /** The reader process the library runs in this suite: its own reader, or journalctl without it. */
+    private static final String READER = System.getProperty("orvadm.journal.reader");
+
+    /** The library's reader processes, and that no other reader runs beside them. */
     private static List<ProcessHandle> journalReaders() {
-        return ProcessHandle.current().children()
-                .filter(p -> p.info().command().orElse("").endsWith("journalctl")).toList();
+        List<ProcessHandle> all = ProcessHandle.current().children().filter(p -> {
+            String c = p.info().command().orElse("");
+            return c.endsWith("/journalctl") || c.endsWith("/orvadm-journal-reader");
+        }).toList();
+        for (ProcessHandle p : all) assertTrue(p.info().command().orElse("").endsWith("/" + READER), p.info().toString());
+        return all;
     }
 
     @Test
