@@ -1,7 +1,8 @@
 /* The reference reader of the journal benchmark: the least a reader of the
  * journal does, a bare sd-journal loop. It follows the journal after a
  * cursor (waiting with sd_journal_wait when it reaches the end), reads the
- * fields that make a log message, writes each MESSAGE as a line to its
+ * fields that make a log message in one pass over each entry, as the
+ * library's reader does, writes each MESSAGE as a line to its
  * buffered standard output, and ends at the entry whose MESSAGE is the
  * marker.
  * Usage: journal_bare_reader CURSOR MARKER */
@@ -27,12 +28,26 @@ int main(int argc, char **argv) {
             if (sd_journal_wait(j, (uint64_t)-1) < 0) return 1;
             continue;
         }
+        /* Every field in one pass, as the library's reader reads them. */
         const void *d;
         size_t n;
-        for (size_t i = 0; i < sizeof fields / sizeof fields[0]; i++) (void)sd_journal_get_data(j, fields[i], &d, &n);
-        if (sd_journal_get_data(j, "MESSAGE", &d, &n) < 0) continue;
-        const char *text = (const char *)d + 8;
-        n -= 8;
+        const char *text = NULL;
+        size_t text_size = 0, kept = 0;
+        sd_journal_restart_data(j);
+        while (sd_journal_enumerate_data(j, &d, &n) > 0) {
+            if (n > 8 && memcmp(d, "MESSAGE=", 8) == 0) {
+                text = (const char *)d + 8;
+                text_size = n - 8;
+                continue;
+            }
+            for (size_t i = 0; i < sizeof fields / sizeof fields[0]; i++) {
+                size_t len = strlen(fields[i]);
+                if (n > len && memcmp(d, fields[i], len) == 0 && ((const char *)d)[len] == '=') kept += n;
+            }
+        }
+        (void)kept;
+        if (text == NULL) continue;
+        n = text_size;
         fwrite(text, 1, n, stdout);
         putchar('\n');
         if (n == marker && memcmp(text, argv[2], n) == 0) break;

@@ -77,18 +77,27 @@ std::string cursor_of(sd_journal *j) {
     return s;
 }
 
-// The current entry as a frame.
+// The current entry as a frame: its fields read in one pass over the entry
+// (a lookup by name per field walks the entry each time), the first value
+// of each name.
 void add_entry(sd_journal *j) {
     std::string frame;
     put_field(frame, 0, cursor_of(j));
-    for (int i = 0; i < static_cast<int>(std::size(kFields)); ++i) {
-        const void *data;
-        std::size_t size;
-        if (sd_journal_get_data(j, kFields[i], &data, &size) < 0) continue;
+    bool seen[std::size(kFields)] = {};
+    const void *data;
+    std::size_t size;
+    sd_journal_restart_data(j);
+    while (sd_journal_enumerate_data(j, &data, &size) > 0) {
         std::string_view field(static_cast<const char *>(data), size);
         std::size_t eq = field.find('=');
         if (eq == std::string_view::npos) continue;
-        put_field(frame, i + 1, field.substr(eq + 1));
+        std::string_view name = field.substr(0, eq);
+        for (std::size_t i = 0; i < std::size(kFields); ++i) {
+            if (seen[i] || name != kFields[i]) continue;
+            seen[i] = true;
+            put_field(frame, static_cast<int>(i) + 1, field.substr(eq + 1));
+            break;
+        }
     }
     frame_of(frame);
 }

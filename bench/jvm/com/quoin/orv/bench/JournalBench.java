@@ -48,6 +48,7 @@ public final class JournalBench {
         String[] names = {"readSyslog", "journalctl -f -o cat", "journalctl -f -o export", "bare sd-journal"};
         double[] seconds = new double[names.length];
         long[] cpu = new long[names.length];
+        long readerCpu = 0;
         for (int r = 0; r < rounds; r++) {
             String start = "start-" + r + "-" + System.nanoTime(), end = "end-" + r + "-" + System.nanoTime();
             log("orvmark", start + "\n");
@@ -72,6 +73,7 @@ public final class JournalBench {
             StringBuilder line = new StringBuilder("round " + (r + 1) + ":");
             for (int k = 0; k < names.length; k++) {
                 seconds[k] += runs[k].seconds;
+                if (k == 0) readerCpu += runs[k].readerNs;
                 cpu[k] += runs[k].cpuNs;
                 line.append(String.format(" %s %.0f msg/s %.2f us CPU/msg;", names[k], messages / runs[k].seconds,
                         runs[k].cpuNs / 1e3 / messages));
@@ -81,9 +83,10 @@ public final class JournalBench {
         System.out.printf("mean msg/s: readSyslog %.0f, journalctl -o cat %.0f, journalctl -o export %.0f, bare sd-journal %.0f%n",
                 rounds * messages / seconds[0], rounds * messages / seconds[1], rounds * messages / seconds[2],
                 rounds * messages / seconds[3]);
-        System.out.printf("mean CPU us per message: readSyslog %.2f (its thread and its journalctl), journalctl -o cat %.2f, "
-                        + "journalctl -o export %.2f, bare sd-journal %.2f%n",
-                cpu[0] / 1e3 / rounds / messages, cpu[1] / 1e3 / rounds / messages, cpu[2] / 1e3 / rounds / messages,
+        System.out.printf("mean CPU us per message: readSyslog %.2f (its thread %.2f, its reader process %.2f), "
+                        + "journalctl -o cat %.2f, journalctl -o export %.2f, bare sd-journal %.2f%n",
+                cpu[0] / 1e3 / rounds / messages, (cpu[0] - readerCpu) / 1e3 / rounds / messages,
+                readerCpu / 1e3 / rounds / messages, cpu[1] / 1e3 / rounds / messages, cpu[2] / 1e3 / rounds / messages,
                 cpu[3] / 1e3 / rounds / messages);
         System.out.printf("ratios: readSyslog / journalctl -o cat (msg/s) %.2f; readSyslog / bare sd-journal (msg/s) %.2f; "
                         + "journalctl -o export / -o cat (msg/s) %.2f; CPU per message readSyslog / bare sd-journal %.2f%n",
@@ -91,22 +94,31 @@ public final class JournalBench {
         idleCpu(idle);
     }
 
+    private static boolean reported;
+
     /** The fields the library asks journalctl for. */
     private static final String FIELDS = "MESSAGE,SYSLOG_IDENTIFIER,SYSLOG_PID,_PID,_COMM,SYSLOG_FACILITY,PRIORITY,_TRANSPORT";
 
     /** Wall seconds of a drain, and the CPU nanoseconds it cost (user and system). */
-    private record Run(double seconds, long cpuNs) {}
+    private record Run(double seconds, long cpuNs, long readerNs) {}
 
-    /** readSyslog delivering every entry up to the marker: the CPU of this thread and of the library's journalctl. */
+    /** readSyslog delivering every entry up to the marker: the CPU of this thread and of the library's reader
+     * process (its own orvadm-journal-reader, or journalctl without it). */
     private static Run library(String end) throws IOException {
-        List<ProcessHandle> ctl = ProcessHandle.current().children()
-                .filter(p -> p.info().command().orElse("").endsWith("journalctl")).toList();
-        if (ctl.size() != 1) throw new IllegalStateException("the library runs " + ctl.size() + " journalctl");
+        List<ProcessHandle> ctl = ProcessHandle.current().children().filter(p -> {
+            String c = p.info().command().orElse("");
+            return c.endsWith("/journalctl") || c.endsWith("/orvadm-journal-reader");
+        }).toList();
+        if (ctl.size() != 1) throw new IllegalStateException("the library runs " + ctl.size() + " journal readers");
+        if (!reported) {
+            System.out.println("the library reads the journal with " + ctl.get(0).info().command().orElse("?"));
+            reported = true;
+        }
         ThreadMXBean mx = ManagementFactory.getThreadMXBean();
         long c0 = cpuOf(ctl.get(0).pid()), m0 = mx.getCurrentThreadCpuTime(), t0 = System.nanoTime();
         drainTo(end);
         long t1 = System.nanoTime(), m1 = mx.getCurrentThreadCpuTime(), c1 = cpuOf(ctl.get(0).pid());
-        return new Run((t1 - t0) / 1e9, (m1 - m0) + (c1 - c0));
+        return new Run((t1 - t0) / 1e9, (m1 - m0) + (c1 - c0), c1 - c0);
     }
 
     private static void drainTo(String marker) {
@@ -128,7 +140,7 @@ public final class JournalBench {
             int kept = 0;
             for (int n; (n = in.read(buf, kept, buf.length - kept)) > 0; ) {
                 int len = kept + n;
-                if (indexOf(buf, len, marker) >= 0) return new Run((System.nanoTime() - t0) / 1e9, cpuOf(p.pid()));
+                if (indexOf(buf, len, marker) >= 0) return new Run((System.nanoTime() - t0) / 1e9, cpuOf(p.pid()), cpuOf(p.pid()));
                 kept = Math.min(marker.length - 1, len);
                 System.arraycopy(buf, len - kept, buf, 0, kept);
             }
