@@ -378,4 +378,36 @@ class JournalReaderTest {
         assertEquals("orvafter[2]: after the huge one", readFrom("orvafter").text);
         assertTrue(peak - rss < 16 * 1024, "resident memory rose by " + (peak - rss) + " kB while reading the entry");
     }
+
+    @Test
+    void aReaderStartedAgainAfterItsLastEntryWasVacuumedMissesNothing() throws Exception {
+        // The last entry delivered goes with its archived file; the reader
+        // is killed; it starts again after a cursor whose entry is gone and
+        // must still deliver the first entry after it.
+        logger("-t", "orvgone", "--id=1", "delivered, then vacuumed");
+        assertEquals("orvgone[1]: delivered, then vacuumed", readFrom("orvgone").text);
+        run(List.of("journalctl", "--rotate"), new byte[0]);
+        run(List.of("journalctl", "--vacuum-files=1"), new byte[0]);
+        assertTrue(run(List.of("journalctl", "-q", "-o", "cat", "-t", "orvgone"), new byte[0]).isEmpty(),
+                "the delivered entry is gone");
+        logger("-t", "orvgone", "--id=2", "first after it");
+        logger("-t", "orvgone", "--id=3", "second after it");
+        List<ProcessHandle> readers = journalReaders();
+        assertEquals(1, readers.size());
+        readers.get(0).destroyForcibly();
+        readers.get(0).onExit().get();
+        // Every entry the journal holds now came after the vacuumed one
+        // (journald's own lines about the rotation among them): each is
+        // delivered, the first included.
+        int held = 0;
+        for (String line : run(List.of("journalctl", "-q", "-o", "export", "--output-fields=MESSAGE"), new byte[0])
+                .split("\n")) {
+            if (line.startsWith("__CURSOR=")) held++;
+            if (line.equals("MESSAGE=second after it")) break;
+        }
+        List<String> texts = new ArrayList<>();
+        while (texts.isEmpty() || !texts.get(texts.size() - 1).equals("orvgone[3]: second after it")) texts.add(read().text);
+        assertEquals(held, texts.size(), texts.toString());
+        assertEquals("orvgone[2]: first after it", texts.get(texts.size() - 2));
+    }
 }
