@@ -35,6 +35,9 @@ struct State {
     pid_t pid = -1;
     int fd = -1;
     bool framed = false;  // the library's own reader, not journalctl
+    // journalctl was started at the cursor (--cursor): its first entry is the
+    // cursor's own, to be passed over, when that entry is still there.
+    bool at_cursor = false;
     ExportParser parser;
     FrameParser frames;
     std::string cursor;  // of the last entry delivered
@@ -151,8 +154,13 @@ bool follow(State &state) {
     std::vector<std::string> args = base_args();
     args.push_back("--follow");
     args.push_back("--no-tail");  // every entry after the cursor, not the last ten
-    if (!state.cursor.empty()) args.push_back("--after-cursor=" + state.cursor);
-    return spawn(state, args);
+    // At the cursor, not after it: --after-cursor passes over the first entry
+    // after the cursor's place when the cursor's own entry is gone (vacuumed),
+    // and that entry would be lost.
+    if (!state.cursor.empty()) args.push_back("--cursor=" + state.cursor);
+    if (!spawn(state, args)) return false;
+    state.at_cursor = !state.cursor.empty();
+    return true;
 }
 
 // A decimal field value from 0 to max, or none.
@@ -169,6 +177,17 @@ std::optional<int> number(const std::optional<std::string_view> &value, int max)
 
 std::optional<std::string_view> value(const State &state, std::string_view name) {
     return ExportParser::value(state.entry, name);
+}
+
+// The next entry after the cursor: read_entry, passing over the cursor's own
+// entry where journalctl starts with it.
+Next read_next(State &state, int wake) {
+    for (;;) {
+        Next r = read_entry(state, wake);
+        if (r != Next::entry || !state.at_cursor) return r;
+        state.at_cursor = false;
+        if (value(state, "__CURSOR") != std::optional<std::string_view>(state.cursor)) return r;
+    }
 }
 
 }  // namespace
@@ -398,12 +417,12 @@ Next next(Reader &reader, Fields &fields, int wake) {
     if (state == nullptr) return Next::failed;
     // journalctl ends only when it fails: once, it is started again from the
     // last entry delivered (not when the reader is being replaced).
-    Next r = read_entry(*state, wake);
+    Next r = read_next(*state, wake);
     if (r == Next::failed) {
         stop(*state);
         if (raised(wake)) return Next::woken;
         if (!follow(*state)) return Next::failed;
-        r = read_entry(*state, wake);
+        r = read_next(*state, wake);
     }
     if (r != Next::entry) return r;
     if (std::optional<std::string_view> cursor = value(*state, "__CURSOR")) state->cursor.assign(*cursor);

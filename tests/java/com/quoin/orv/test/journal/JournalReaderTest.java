@@ -384,18 +384,20 @@ class JournalReaderTest {
         // The last entry delivered goes with its archived file; the reader
         // is killed; it starts again after a cursor whose entry is gone and
         // must still deliver the first entry after it.
+        // The reader is killed first, so that nothing after the entry waits
+        // in its pipe: what comes after it is read by the new reader alone.
         logger("-t", "orvgone", "--id=1", "delivered, then vacuumed");
         assertEquals("orvgone[1]: delivered, then vacuumed", readFrom("orvgone").text);
+        List<ProcessHandle> readers = journalReaders();
+        assertEquals(1, readers.size());
+        readers.get(0).destroyForcibly();
+        readers.get(0).onExit().get();
         run(List.of("journalctl", "--rotate"), new byte[0]);
         run(List.of("journalctl", "--vacuum-files=1"), new byte[0]);
         assertTrue(run(List.of("journalctl", "-q", "-o", "cat", "-t", "orvgone"), new byte[0]).isEmpty(),
                 "the delivered entry is gone");
         logger("-t", "orvgone", "--id=2", "first after it");
         logger("-t", "orvgone", "--id=3", "second after it");
-        List<ProcessHandle> readers = journalReaders();
-        assertEquals(1, readers.size());
-        readers.get(0).destroyForcibly();
-        readers.get(0).onExit().get();
         // Every entry the journal holds now came after the vacuumed one
         // (journald's own lines about the rotation among them): each is
         // delivered, the first included.
