@@ -8,7 +8,7 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev
   openjdk-17-jdk-headless junit5
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libre2-dev libpcre2-dev libsystemd-dev syslog-ng-core
+  libre2-dev libpcre2-dev libsystemd-dev pkg-config syslog-ng-core
   python3 bsdutils coreutils util-linux systemd bc valgrind graphviz
   prometheus
 )

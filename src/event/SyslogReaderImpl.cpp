@@ -18,10 +18,21 @@
 // bytes is discarded, so a long message arrives as its first 1024 bytes and
 // its tail never poses as a message of its own. A journal entry gives the
 // same values from its fields.
+//
+// The event monitor restarts by calling openSyslog again while its reader
+// thread blocks in readSyslog, so open and read are safe together: a reopen
+// wakes the blocked reader, waits until no reader uses the old source, ends
+// it (its journalctl with it, so that there is one at any time), opens the
+// new one, and the woken reader goes on there. A read that begins during an
+// open waits for it. No source is freed while a reader uses it.
 #include <jni.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -32,6 +43,7 @@
 #include "platform/log_device.hpp"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
+#include "platform/wake.hpp"
 #include "util/paths.hpp"
 
 namespace {
@@ -49,16 +61,44 @@ constexpr const char *kReadingOwn =
     "ORV:: SyslogReaderImpl: %s belongs to the system logger; reading %s, to which the system logger must "
     "forward\n";
 
-// Module state, kept for the life of the process: the open journal or the
-// bound log socket, and the priority word of the last message that carried
-// one.
-orv::journal::Reader g_journal;
-orv::logdev::LogSocket g_log;
-int g_priority = 0;
+// One opened source: the journal or a bound log socket, and the wake-up
+// that a reopen raises to take a blocked reader off it.
+struct Source {
+    orv::journal::Reader journal;
+    orv::logdev::LogSocket log;
+    int wake = orv::make_wake();
+    int users = 0;  // readers holding it, under Module::mutex
+    std::mutex io;  // one read at a time
+    Source() = default;
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
+    ~Source() {
+        orv::journal::close(journal);
+        orv::logdev::close(log);
+        if (wake >= 0) ::close(wake);
+    }
+};
+
+// Module state, kept for the life of the process (never destroyed, so no
+// static destructor runs while a reader thread may still use it): the open
+// source, whether an open is under way, and the priority word of the last
+// message that carried one.
+struct Module {
+    std::mutex mutex;
+    std::condition_variable changed;  // source, opening or a Source's users
+    Source *source = nullptr;
+    bool opening = false;
+    std::atomic<int> priority{0};
+};
+
+Module &module() {
+    static Module *m = new Module;
+    return *m;
+}
 
 // Binds the library's own socket when a live logger owns the log device and
 // the installation has the socket's directory.
-bool open_own_socket(const std::string &device) {
+bool open_own_socket(Source &source, const std::string &device) {
     std::string own = orv::rooted(orv::paths::kOwnLogSocket);
     struct stat st;
     if (!orv::logdev::owned(device) || ::stat(own.substr(0, own.rfind('/')).c_str(), &st) != 0) return false;
@@ -67,19 +107,17 @@ bool open_own_socket(const std::string &device) {
         orv::message(kOpenFailed, own.c_str());
         return true;
     }
-    g_log = std::move(*s);
+    source.log = std::move(*s);
     orv::message(kReadingOwn, device.c_str(), own.c_str());
     return true;
 }
 
-jint open_syslog() {
-    // A second open replaces the first: its journal or socket is closed and
-    // the socket's file removed, so that the same path can be bound again.
-    orv::journal::close(g_journal);
-    orv::logdev::close(g_log);
+// Opens the source of this node into source; 0 or -1 as openSyslog answers.
+jint open_source(Source &source) {
+    if (source.wake < 0) return -1;
     if (orv::journal::running()) {
         std::string why;
-        if (orv::journal::open(g_journal, &why)) {
+        if (orv::journal::open(source.journal, &why)) {
             orv::message("%s", kReadingJournal);
             return 0;
         }
@@ -90,32 +128,132 @@ jint open_syslog() {
     std::optional<orv::logdev::LogSocket> s = orv::logdev::open(path, &error);
     if (!s) {
         if (error != orv::logdev::OpenError::bind) return -1;
-        if (open_own_socket(path)) return g_log.fd >= 0 ? 0 : -1;
+        if (open_own_socket(source, path)) return source.log.fd >= 0 ? 0 : -1;
         orv::message(kOpenFailed, path.c_str());
         return -1;
     }
-    g_log = std::move(*s);
+    source.log = std::move(*s);
     orv::message(kReadingSocket, path.c_str());
     return 0;
 }
 
-// The next message from the open source: its text (in storage or in
-// buffer) and the priority word it leaves. False when reading failed.
-bool next_message(std::string &storage, char *buffer, std::size_t capacity, std::string_view &text) {
-    if (g_journal.state != nullptr) {
+// Ends an open under way, publishing its source (or none) to the readers.
+class OpenTurn {
+public:
+    explicit OpenTurn(Module &m) : m_(m) {}
+    OpenTurn(const OpenTurn &) = delete;
+    OpenTurn &operator=(const OpenTurn &) = delete;
+    ~OpenTurn() {
+        std::lock_guard<std::mutex> lock(m_.mutex);
+        m_.source = opened_;
+        m_.opening = false;
+        m_.changed.notify_all();
+    }
+    void publish(Source *s) { opened_ = s; }
+
+private:
+    Module &m_;
+    Source *opened_ = nullptr;
+};
+
+jint open_syslog() {
+    // A second open replaces the first: its journal or socket is closed, and
+    // the socket's file removed, before the new one is opened, so that the
+    // same path can be bound again.
+    Module &m = module();
+    Source *old;
+    {
+        std::unique_lock<std::mutex> lock(m.mutex);
+        m.changed.wait(lock, [&] { return !m.opening; });
+        m.opening = true;
+        old = m.source;
+        m.source = nullptr;
+    }
+    OpenTurn turn(m);
+    if (old != nullptr) {
+        orv::raise_wake(old->wake);
+        std::unique_lock<std::mutex> lock(m.mutex);
+        m.changed.wait(lock, [&] { return old->users == 0; });
+        lock.unlock();
+        delete old;
+    }
+    auto *source = new Source;
+    jint rc;
+    try {
+        rc = open_source(*source);
+    } catch (...) {
+        delete source;
+        throw;
+    }
+    if (rc != 0) {
+        delete source;
+        return rc;
+    }
+    turn.publish(source);
+    return 0;
+}
+
+// A reader's hold on the open source: taken when no open is under way,
+// given back (and a waiting open told) at the end of its scope.
+class Use {
+public:
+    explicit Use(Module &m) : m_(m) {
+        std::unique_lock<std::mutex> lock(m_.mutex);
+        m_.changed.wait(lock, [&] { return !m_.opening; });
+        source_ = m_.source;
+        if (source_ != nullptr) ++source_->users;
+    }
+    Use(const Use &) = delete;
+    Use &operator=(const Use &) = delete;
+    ~Use() {
+        if (source_ == nullptr) return;
+        std::lock_guard<std::mutex> lock(m_.mutex);
+        --source_->users;
+        m_.changed.notify_all();
+    }
+    Source *get() const { return source_; }
+
+private:
+    Module &m_;
+    Source *source_;
+};
+
+enum class Read { message, woken, failed };
+
+// The next message from the source: its text (in storage or in buffer), and
+// the priority word it leaves in module state.
+Read next_from(Source &source, std::string &storage, char *buffer, std::size_t capacity, std::string_view &text) {
+    std::lock_guard<std::mutex> io(source.io);
+    std::atomic<int> &priority = module().priority;
+    if (source.journal.state != nullptr) {
         orv::journal::Fields fields;
-        if (!orv::journal::next(g_journal, fields)) return false;
-        g_priority = orv::journal::priority_word(fields, g_priority);
+        orv::journal::Next r = orv::journal::next(source.journal, fields, source.wake);
+        if (r != orv::journal::Next::entry) return r == orv::journal::Next::woken ? Read::woken : Read::failed;
+        priority = orv::journal::priority_word(fields, priority);
         storage = orv::journal::text(fields);
         text = storage;
-        return true;
+        return Read::message;
     }
-    long n = orv::logdev::receive(g_log.fd, buffer, capacity);
-    if (n < 0) return false;
+    orv::Ready ready = orv::wait_readable(source.log.fd, source.wake);
+    if (ready != orv::Ready::data) return ready == orv::Ready::woken ? Read::woken : Read::failed;
+    long n = orv::logdev::receive(source.log.fd, buffer, capacity);
+    if (n < 0) return Read::failed;
     orv::logdev::Message m = orv::logdev::parse(std::string_view(buffer, static_cast<std::size_t>(n)));
-    if (m.priority) g_priority = *m.priority;
+    if (m.priority) priority = *m.priority;
     text = m.text;
-    return true;
+    return Read::message;
+}
+
+// The next message from the open source, going on to the new source when a
+// reopen replaces the one being read. False when reading failed or no
+// source is open.
+bool next_message(std::string &storage, char *buffer, std::size_t capacity, std::string_view &text) {
+    for (;;) {
+        Use use(module());
+        if (use.get() == nullptr) return false;
+        Read r = next_from(*use.get(), storage, buffer, capacity, text);
+        if (r != Read::woken) return r == Read::message;
+    }
 }
 
 // The event object's callbacks, looked up once per class.
@@ -139,9 +277,10 @@ jint read_syslog(JNIEnv *env, jobject event) {
     auto [set_facility, set_priority, set_text] = ids;
     orv::jni::Local<jstring> text(env, orv::event::new_string(env, message));
     if (!text) return -1;
-    env->CallVoidMethod(event, set_facility, orv::logdev::facility_class(g_priority));
+    int priority = module().priority;
+    env->CallVoidMethod(event, set_facility, orv::logdev::facility_class(priority));
     if (orv::jni::failed(env)) return -1;
-    env->CallVoidMethod(event, set_priority, orv::logdev::priority_class(g_priority));
+    env->CallVoidMethod(event, set_priority, orv::logdev::priority_class(priority));
     if (orv::jni::failed(env)) return -1;
     env->CallVoidMethod(event, set_text, text.get());
     if (orv::jni::failed(env)) return -1;

@@ -1,8 +1,8 @@
 #include "platform/journal.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,13 +10,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "platform/log_device.hpp"
 #include "platform/root.hpp"
+#include "platform/spawn.hpp"
+#include "platform/wake.hpp"
 #include "util/paths.hpp"
-
-extern char **environ;
 
 namespace orv::journal {
 
@@ -26,51 +27,67 @@ namespace {
 // cursor it always adds.
 constexpr const char *kFields = "MESSAGE,SYSLOG_IDENTIFIER,SYSLOG_PID,_PID,_COMM,SYSLOG_FACILITY,PRIORITY,_TRANSPORT";
 
-// A running journalctl and the entries it has written but not yet read.
+// The library's own reader: its file name, beside the library.
+constexpr const char *kReaderName = "orvadm-journal-reader";
+
+// A running reader and the entries it has written but not yet read.
 struct State {
     pid_t pid = -1;
     int fd = -1;
+    bool framed = false;  // the library's own reader, not journalctl
+    // journalctl was started at the cursor (--cursor): its first entry is the
+    // cursor's own, to be passed over, when that entry is still there.
+    bool at_cursor = false;
     ExportParser parser;
+    FrameParser frames;
     std::string cursor;  // of the last entry delivered
     ExportParser::Entry entry;
 };
 
-// Starts journalctl with args, its standard output a pipe; false when it
-// cannot be started.
-bool spawn(State &state, const std::vector<std::string> &args) {
+// The library's own reader beside the library, when it is installed.
+std::optional<std::string> own_reader() {
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<void *>(&own_reader), &info) == 0 || info.dli_fname == nullptr) return std::nullopt;
+    std::string path(info.dli_fname);
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    path.resize(slash + 1);
+    path += kReaderName;
+    if (::access(path.c_str(), X_OK) != 0) return std::nullopt;
+    return path;
+}
+
+// Starts program (journalctl, or the own reader in framed form) with args,
+// its standard output a pipe; false when it cannot be started.
+bool spawn(State &state, const std::string &program, bool framed, const std::vector<std::string> &args) {
     int pipefd[2];
     if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(paths::kJournalctl));
+    argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    // No signal of the host process's threads blocked or ignored in the child.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    SpawnOptions options;
+    options.path = program.c_str();
+    options.argv = argv.data();
+    options.stdout_fd = pipefd[1];
+    options.stderr_null = true;
     pid_t pid;
-    int rc = ::posix_spawnp(&pid, paths::kJournalctl, &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    bool started = orv::spawn(options, pid);
     ::close(pipefd[1]);
-    if (rc != 0) {
+    if (!started) {
         ::close(pipefd[0]);
         return false;
     }
     state.pid = pid;
     state.fd = pipefd[0];
+    state.framed = framed;
     state.parser = ExportParser{};
+    state.frames = FrameParser{};
     return true;
+}
+
+bool spawn(State &state, const std::vector<std::string> &args) {
+    return spawn(state, paths::kJournalctl, false, args);
 }
 
 void stop(State &state) {
@@ -92,27 +109,58 @@ std::vector<std::string> base_args() {
     return args;
 }
 
-// Reads the next entry into state.entry; false at the end of the output.
-bool read_entry(State &state) {
+// Reads the next entry into state.entry: entry, or failed at the end of the
+// output, or woken when wake is raised first.
+Next read_entry(State &state, int wake) {
     for (;;) {
-        ExportParser::Result r = state.parser.next(state.entry);
-        if (r == ExportParser::Result::entry) return true;
-        if (r == ExportParser::Result::bad) return false;
+        ExportParser::Result r = state.framed ? state.frames.next(state.entry) : state.parser.next(state.entry);
+        if (r == ExportParser::Result::entry) return Next::entry;
+        if (r == ExportParser::Result::bad) return Next::failed;
+        Ready ready = wait_readable(state.fd, wake);
+        if (ready != Ready::data) return ready == Ready::woken ? Next::woken : Next::failed;
         char chunk[65536];
         ssize_t n = ::read(state.fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        state.parser.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return Next::failed;
+        std::string_view bytes(chunk, static_cast<std::size_t>(n));
+        if (state.framed)
+            state.frames.feed(bytes);
+        else
+            state.parser.feed(bytes);
     }
+}
+
+// The own reader's arguments: the installation root, and where it begins.
+std::vector<std::string> own_args(std::string from) {
+    std::vector<std::string> args;
+    std::string root = orv::rooted("/");
+    if (root != "/") args.push_back("--root=" + root);
+    args.push_back(std::move(from));
+    return args;
 }
 
 // Follows the journal after the cursor (from its start when there is none).
 bool follow(State &state) {
+    if (state.framed) {
+        std::optional<std::string> reader = own_reader();
+        if (reader &&
+            spawn(state, *reader, true, own_args(state.cursor.empty() ? "--head" : "--after-cursor=" + state.cursor))) {
+            // Its first frame says where it stands.
+            if (read_entry(state, -1) == Next::entry) return true;
+            stop(state);
+        }
+        return false;
+    }
     std::vector<std::string> args = base_args();
     args.push_back("--follow");
     args.push_back("--no-tail");  // every entry after the cursor, not the last ten
-    if (!state.cursor.empty()) args.push_back("--after-cursor=" + state.cursor);
-    return spawn(state, args);
+    // At the cursor, not after it: --after-cursor passes over the first entry
+    // after the cursor's place when the cursor's own entry is gone (vacuumed),
+    // and that entry would be lost.
+    if (!state.cursor.empty()) args.push_back("--cursor=" + state.cursor);
+    if (!spawn(state, args)) return false;
+    state.at_cursor = !state.cursor.empty();
+    return true;
 }
 
 // A decimal field value from 0 to max, or none.
@@ -131,48 +179,162 @@ std::optional<std::string_view> value(const State &state, std::string_view name)
     return ExportParser::value(state.entry, name);
 }
 
+// The next entry after the cursor: read_entry, passing over the cursor's own
+// entry where journalctl starts with it.
+Next read_next(State &state, int wake) {
+    for (;;) {
+        Next r = read_entry(state, wake);
+        if (r != Next::entry || !state.at_cursor) return r;
+        state.at_cursor = false;
+        if (value(state, "__CURSOR") != std::optional<std::string_view>(state.cursor)) return r;
+    }
+}
+
 }  // namespace
 
 void ExportParser::feed(std::string_view bytes) {
-    if (pos_ > 0 && pos_ >= buffer_.size() / 2) {
-        buffer_.erase(0, pos_);
+    if (pos_ >= pending_.size()) {
+        pending_.assign(bytes);
         pos_ = 0;
+    } else {
+        pending_.append(bytes);
     }
-    buffer_.append(bytes);
+}
+
+void ExportParser::keep(std::string_view bytes) {
+    if (value_.size() < kValueKeep) value_.append(bytes.substr(0, kValueKeep - value_.size()));
+}
+
+void ExportParser::add_field() {
+    building_.emplace_back(std::move(name_), std::move(value_));
+    name_.clear();
+    value_.clear();
+    state_ = State::name;
 }
 
 ExportParser::Result ExportParser::next(Entry &entry) {
     // A value longer than this is no log message's: the stream is broken.
     constexpr std::uint64_t kValueMax = std::uint64_t(1) << 30;
-    entry.clear();
-    std::size_t at = pos_;
-    for (;;) {
-        std::size_t nl = buffer_.find('\n', at);
-        if (nl == std::string::npos) return Result::more;
-        std::string_view line(buffer_.data() + at, nl - at);
-        if (line.empty()) {
-            at = nl + 1;
-            pos_ = at;
-            if (!entry.empty()) return Result::entry;
-            continue;  // blank lines between entries
+    // Field names of the journal are at most 64 characters.
+    constexpr std::size_t kNameMax = 256;
+    if (bad_) return Result::bad;
+    while (pos_ < pending_.size()) {
+        std::string_view rest = std::string_view(pending_).substr(pos_);
+        switch (state_) {
+        case State::name: {
+            std::size_t end = rest.find_first_of("=\n");
+            if (name_.size() + std::min(end, rest.size()) > kNameMax) {
+                bad_ = true;
+                return Result::bad;
+            }
+            if (end == std::string_view::npos) {
+                name_.append(rest);
+                pos_ = pending_.size();
+                break;
+            }
+            name_.append(rest.substr(0, end));
+            pos_ += end + 1;
+            if (rest[end] == '=') {
+                state_ = State::text;
+            } else if (!name_.empty()) {
+                state_ = State::size;  // a binary value follows
+                remaining_ = 0;
+                size_bytes_ = 0;
+            } else if (!building_.empty()) {
+                entry = std::move(building_);
+                building_.clear();
+                return Result::entry;
+            }  // else a blank line between entries
+            break;
         }
-        std::size_t eq = line.find('=');
-        if (eq != std::string_view::npos) {
-            entry.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-            at = nl + 1;
-            continue;
+        case State::text: {
+            std::size_t end = rest.find('\n');
+            keep(rest.substr(0, end));
+            if (end == std::string_view::npos) {
+                pos_ = pending_.size();
+                break;
+            }
+            pos_ += end + 1;
+            add_field();
+            break;
         }
-        std::size_t size_at = nl + 1;
-        if (buffer_.size() < size_at + 8) return Result::more;
-        std::uint64_t size = 0;
-        for (int i = 7; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(buffer_[size_at + i]);
-        if (size > kValueMax) return Result::bad;
-        std::size_t data_at = size_at + 8;
-        if (buffer_.size() < data_at + size + 1) return Result::more;
-        if (buffer_[data_at + size] != '\n') return Result::bad;
-        entry.emplace_back(line, std::string_view(buffer_.data() + data_at, size));
-        at = data_at + size + 1;
+        case State::size:
+            remaining_ |= std::uint64_t(static_cast<unsigned char>(rest[0])) << (8 * size_bytes_);
+            ++pos_;
+            if (++size_bytes_ == 8) {
+                if (remaining_ > kValueMax) {
+                    bad_ = true;
+                    return Result::bad;
+                }
+                state_ = remaining_ == 0 ? State::binary_end : State::binary;
+            }
+            break;
+        case State::binary: {
+            std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, rest.size()));
+            keep(rest.substr(0, take));
+            pos_ += take;
+            remaining_ -= take;
+            if (remaining_ == 0) state_ = State::binary_end;
+            break;
+        }
+        case State::binary_end:
+            if (rest[0] != '\n') {
+                bad_ = true;
+                return Result::bad;
+            }
+            ++pos_;
+            add_field();
+            break;
+        }
     }
+    return Result::more;
+}
+
+void FrameParser::feed(std::string_view bytes) {
+    if (pos_ >= pending_.size()) {
+        pending_.assign(bytes);
+        pos_ = 0;
+    } else {
+        if (pos_ > 0) {
+            pending_.erase(0, pos_);
+            pos_ = 0;
+        }
+        pending_.append(bytes);
+    }
+}
+
+FrameParser::Result FrameParser::next(ExportParser::Entry &entry) {
+    static constexpr const char *kNames[] = {"__CURSOR", "MESSAGE",         "SYSLOG_IDENTIFIER", "SYSLOG_PID", "_PID",
+                                             "_COMM",    "SYSLOG_FACILITY", "PRIORITY",          "_TRANSPORT"};
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t n = 0;
+        for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<unsigned char>(pending_[at + i]);
+        return n;
+    };
+    if (bad_) return Result::bad;
+    if (pending_.size() - pos_ < 4) return Result::more;
+    std::uint32_t size = u32(pos_);
+    if (size > kFrameMax) {
+        bad_ = true;
+        return Result::bad;
+    }
+    if (pending_.size() - pos_ - 4 < size) return Result::more;
+    entry.clear();
+    std::size_t at = pos_ + 4, end = at + size;
+    while (at < end) {
+        if (end - at < 5) break;
+        unsigned id = static_cast<unsigned char>(pending_[at]);
+        std::uint32_t n = u32(at + 1);
+        if (id >= std::size(kNames) || n > ExportParser::kValueKeep || end - at - 5 < n) break;
+        entry.emplace_back(kNames[id], pending_.substr(at + 5, n));
+        at += 5 + n;
+    }
+    if (at != end) {
+        bad_ = true;
+        return Result::bad;
+    }
+    pos_ = end;
+    return Result::entry;
 }
 
 std::optional<std::string_view> ExportParser::value(const Entry &entry, std::string_view name) {
@@ -213,6 +375,18 @@ std::string text(const Fields &fields) {
 bool open(Reader &reader, std::string *why) {
     close(reader);
     auto *state = new State;
+    // The own reader positions itself at the tail and says so in its first
+    // frame, with the cursor of the last entry.
+    if (std::optional<std::string> own = own_reader()) {
+        if (spawn(*state, *own, true, own_args("--tail"))) {
+            if (read_entry(*state, -1) == Next::entry) {
+                state->cursor = std::string(value(*state, "__CURSOR").value_or(""));
+                reader.state = state;
+                return true;
+            }
+            stop(*state);
+        }
+    }
     // The cursor of the last entry now, so that following starts after it.
     std::vector<std::string> args = base_args();
     args.push_back("--lines=1");
@@ -221,7 +395,7 @@ bool open(Reader &reader, std::string *why) {
         delete state;
         return false;
     }
-    bool any = read_entry(*state);
+    bool any = read_entry(*state, -1) == Next::entry;
     if (any) state->cursor = std::string(value(*state, "__CURSOR").value_or(""));
     int status = 0;
     ::close(state->fd);
@@ -238,15 +412,19 @@ bool open(Reader &reader, std::string *why) {
     return true;
 }
 
-bool next(Reader &reader, Fields &fields) {
+Next next(Reader &reader, Fields &fields, int wake) {
     auto *state = static_cast<State *>(reader.state);
-    if (state == nullptr) return false;
+    if (state == nullptr) return Next::failed;
     // journalctl ends only when it fails: once, it is started again from the
-    // last entry delivered.
-    if (!read_entry(*state)) {
+    // last entry delivered (not when the reader is being replaced).
+    Next r = read_next(*state, wake);
+    if (r == Next::failed) {
         stop(*state);
-        if (!follow(*state) || !read_entry(*state)) return false;
+        if (raised(wake)) return Next::woken;
+        if (!follow(*state)) return Next::failed;
+        r = read_next(*state, wake);
     }
+    if (r != Next::entry) return r;
     if (std::optional<std::string_view> cursor = value(*state, "__CURSOR")) state->cursor.assign(*cursor);
     fields.message = value(*state, "MESSAGE");
     fields.identifier = value(*state, "SYSLOG_IDENTIFIER");
@@ -256,7 +434,7 @@ bool next(Reader &reader, Fields &fields) {
     fields.facility = value(*state, "SYSLOG_FACILITY");
     fields.priority = value(*state, "PRIORITY");
     fields.transport = value(*state, "_TRANSPORT");
-    return true;
+    return Next::entry;
 }
 
 void close(Reader &reader) {

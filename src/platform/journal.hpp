@@ -2,14 +2,18 @@
 // every log message of the node, kernel messages included, and hands a
 // reader each new entry in order.
 //
-// The journal is read by journalctl (sd-journal's own client) in its export
-// form, through a pipe. sd-journal maps the journal files into the reader's
+// The journal is read in a process of its own, through a pipe: the
+// library's own reader over sd-journal (helper/journal_reader.cpp) where it
+// is installed beside the library, else journalctl (sd-journal's own
+// client) in its export form. sd-journal maps the journal files into the reader's
 // memory, and journald shortens a file when it archives it: a reader that
 // touches the lost part receives SIGBUS, which journalctl catches and
 // handles, but which would kill the JVM (its signal handlers cannot be
 // chained from a library loaded later).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,23 +48,70 @@ std::string text(const Fields &fields);
 // The export form of journalctl: each entry is lines "NAME=value", or, for
 // a value that is not plain text, a line "NAME", the value's length as 64
 // bits little endian, its bytes and a newline; an empty line ends the entry.
+//
+// The parser reads it as a stream and keeps of each value only its first
+// kValueKeep bytes, passing over the rest as it arrives: a value of any
+// length (journald takes messages of hundreds of megabytes from any local
+// user) costs the reader no more memory than a short one.
 class ExportParser {
 public:
     enum class Result { entry, more, bad };
-    // An entry's names and values, in its order; they point into the bytes
-    // fed, and hold until the next feed.
-    using Entry = std::vector<std::pair<std::string_view, std::string_view>>;
+    // The bytes kept of a value: a log message's text is cut at 1024 bytes,
+    // and no other field of an entry that is read is longer.
+    static constexpr std::size_t kValueKeep = 1024;
+    // An entry's names and values (each its first kValueKeep bytes), in its
+    // order.
+    using Entry = std::vector<std::pair<std::string, std::string>>;
 
+    // Hands the parser more of the stream; the bytes are copied. Call next
+    // until it answers more before feeding again, so that no more than one
+    // feed is held.
     void feed(std::string_view bytes);
     // The next whole entry, more when the bytes fed so far end inside one,
-    // bad when they are not the export form.
+    // bad (for good) when they are not the export form.
     Result next(Entry &entry);
     // The first value of name in entry.
     static std::optional<std::string_view> value(const Entry &entry, std::string_view name);
 
 private:
-    std::string buffer_;
+    enum class State { name, text, size, binary, binary_end };
+    void keep(std::string_view bytes);
+    void add_field();
+
+    std::string pending_;  // fed and not yet parsed, from pos_
     std::size_t pos_ = 0;
+    State state_ = State::name;
+    bool bad_ = false;
+    std::string name_, value_;
+    std::uint64_t remaining_ = 0;  // of a binary value, or of its size
+    unsigned size_bytes_ = 0;
+    Entry building_;
+};
+
+// The frames of the library's own journal reader (orvadm-journal-reader,
+// installed beside the library): each the payload's length as 32 bits
+// little endian, then fields, each a byte of field number, the value's
+// length as 32 bits little endian and its bytes. Field 0 is the cursor,
+// 1 to 8 MESSAGE, SYSLOG_IDENTIFIER, SYSLOG_PID, _PID, _COMM,
+// SYSLOG_FACILITY, PRIORITY and _TRANSPORT. Entries come out as the export
+// form's, the cursor named __CURSOR.
+class FrameParser {
+public:
+    using Result = ExportParser::Result;
+    // A frame longer than this, or a value longer than kValueKeep, is not
+    // the reader's: the stream is broken.
+    static constexpr std::size_t kFrameMax = 16384;
+
+    // As ExportParser::feed.
+    void feed(std::string_view bytes);
+    // The next whole frame's fields, more when the bytes end inside one, bad
+    // (for good) when they are no frames.
+    Result next(ExportParser::Entry &entry);
+
+private:
+    std::string pending_;
+    std::size_t pos_ = 0;
+    bool bad_ = false;
 };
 
 // An open journal positioned after its last entry. Trivial, so it can be
@@ -71,18 +122,23 @@ struct Reader {
 
 // Opens the local journal (under the installation root, the journal files
 // there) positioned at its tail, so that the first read answers the first
-// entry written after the open: the cursor of the last entry is read first,
-// then journalctl follows after it. On failure answers false with the
-// reason in why.
+// entry written after the open. The reader is orvadm-journal-reader beside
+// the library when it is there and starts; else journalctl: the cursor of
+// the last entry is read first, then journalctl follows after it. On
+// failure answers false with the reason in why.
 bool open(Reader &reader, std::string *why);
 
-// Blocks until the next entry and fills fields from it (valid until the next
-// call), retrying when a signal interrupts the wait. journalctl goes on
-// across rotation, vacuuming and a restart of journald; should it end, it is
-// started once more after the last entry delivered. Answers false when the
-// journal cannot be read.
-bool next(Reader &reader, Fields &fields);
+enum class Next { entry, woken, failed };
 
+// Blocks until the next entry and fills fields from it (valid until the next
+// call), retrying when a signal interrupts the wait; answers woken, with no
+// entry taken, as soon as wake (see platform/wake) is raised. The reader goes
+// on across rotation, vacuuming and a restart of journald; should it end, it
+// is started once more after the last entry delivered. Answers failed when
+// the journal cannot be read.
+Next next(Reader &reader, Fields &fields, int wake = -1);
+
+// Ends the reader process and waits for it; the reader is closed.
 void close(Reader &reader);
 
 }  // namespace orv::journal

@@ -2,6 +2,7 @@
 
 #include "platform/message.hpp"
 #include "platform/root.hpp"
+#include "platform/spawn.hpp"
 #include "util/field_cut.hpp"
 #include "util/line_splitter.hpp"
 
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,62 +134,12 @@ private:
     int fd_;
 };
 
-// The descriptors and signal state of every child: standard input from
-// /dev/null, standard output on stdout_fd when it is not negative, every
-// descriptor above 2 closed, default signal dispositions and an empty signal
-// mask (the JVM blocks and catches signals that a child must not inherit).
-// A program started directly gets its redirections to /dev/null after that,
-// in the order the shell makes them.
-class SpawnSetup {
-public:
-    SpawnSetup(int stdout_fd, bool stdout_null = false, bool stderr_null = false) {
-        if (posix_spawn_file_actions_init(&actions_) != 0) return;
-        if (posix_spawnattr_init(&attr_) != 0) {
-            posix_spawn_file_actions_destroy(&actions_);
-            return;
-        }
-        ready_ = true;
-        bool ok = posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) == 0;
-        if (ok && stdout_fd >= 0) ok = posix_spawn_file_actions_adddup2(&actions_, stdout_fd, 1) == 0;
-        if (ok) ok = posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
-        constexpr int kWrite = O_WRONLY | O_CREAT | O_TRUNC;
-        if (ok && stdout_null) ok = posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", kWrite, 0666) == 0;
-        if (ok && stderr_null) ok = posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", kWrite, 0666) == 0;
-
-        sigset_t all, none;
-        sigfillset(&all);
-        sigemptyset(&none);
-        if (ok) ok = posix_spawnattr_setsigdefault(&attr_, &all) == 0;
-        if (ok) ok = posix_spawnattr_setsigmask(&attr_, &none) == 0;
-        if (ok) ok = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
-        ok_ = ok;
-    }
-    SpawnSetup(const SpawnSetup &) = delete;
-    SpawnSetup &operator=(const SpawnSetup &) = delete;
-    ~SpawnSetup() {
-        if (!ready_) return;
-        posix_spawnattr_destroy(&attr_);
-        posix_spawn_file_actions_destroy(&actions_);
-    }
-
-    // Starts the program; false when it could not be started.
-    bool spawn(const char *path, char *const argv[], char *const envp[], pid_t &pid) const {
-        return ok_ && posix_spawn(&pid, path, &actions_, &attr_, argv, envp) == 0;
-    }
-
-private:
-    posix_spawn_file_actions_t actions_;
-    posix_spawnattr_t attr_;
-    bool ready_ = false;
-    bool ok_ = false;
-};
-
 // Spawns /bin/sh -c line.
 bool spawn_shell(const std::string &line, int stdout_fd, pid_t &pid) {
-    char sh[] = "sh";
-    char dash_c[] = "-c";
-    char *argv[] = {sh, dash_c, const_cast<char *>(line.c_str()), nullptr};
-    return SpawnSetup(stdout_fd).spawn("/bin/sh", argv, environ, pid);
+    SpawnOptions options;
+    options.shell_line = &line;
+    options.stdout_fd = stdout_fd;
+    return spawn(options, pid);
 }
 
 // A command line that the shell would do nothing with but start one program
@@ -398,8 +348,17 @@ bool start(const std::string &line, Start how, int stdout_fd, Child &child) {
             std::vector<char *> argv;
             for (std::string &w : cmd->argv) argv.push_back(w.data());
             argv.push_back(nullptr);
-            SpawnSetup setup(stdout_fd, cmd->stdout_null, cmd->stderr_null);
-            if (setup.spawn(path->c_str(), argv.data(), env.envp(), child.pid)) {
+            // A file found through an empty PATH entry is in the working
+            // directory: named with "./" so that it is not searched again.
+            if (path->find('/') == std::string::npos) path->insert(0, "./");
+            SpawnOptions options;
+            options.path = path->c_str();
+            options.argv = argv.data();
+            options.envp = env.envp();
+            options.stdout_fd = stdout_fd;
+            options.stdout_null = cmd->stdout_null;
+            options.stderr_null = cmd->stderr_null;
+            if (spawn(options, child.pid)) {
                 child.direct = true;
                 child.stderr_null = cmd->stderr_null;
                 return true;

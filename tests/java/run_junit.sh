@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one group of JVM suites under -Xcheck:jni and fails when the JVM
-# printed any JNI warning. Usage: run_junit.sh real|bridge|journal BUILD_DIR SOURCE_DIR
+# printed any JNI warning. Usage: run_junit.sh real|bridge|journal|journal-journalctl BUILD_DIR SOURCE_DIR
 # (journal: the suites of the system journal, run inside the namespace of
-# tests/journal/run_in_namespace.sh)
+# tests/journal/run_in_namespace.sh, with the library's own journal reader;
+# journal-journalctl: the same, reading through journalctl)
 set -u
 mode=$1 build=$2 source=$3
 classes=$build/java/classes
@@ -16,20 +17,29 @@ case $mode in
             --exclude-package com.quoin.orv.test.journal) ;;
   journal)
     library=$build/liborvadm.so.1
+    reader=orvadm-journal-reader
+    select=(--select-package com.quoin.orv.test.journal) ;;
+  journal-journalctl)
+    # The same suites on a copy of the library without its own journal
+    # reader beside it: the library reads through journalctl.
+    copy=$(mktemp -d)
+    cp "$build/liborvadm.so.1" "$copy/"
+    library=$copy/liborvadm.so.1
+    reader=journalctl
     select=(--select-package com.quoin.orv.test.journal) ;;
   bridge)
     library=$build/liborvadm_testbridge.so
     select=(--select-package com.quoin.orv.test.bridge) ;;
-  *) echo "usage: $0 real|bridge|journal BUILD_DIR SOURCE_DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 real|bridge|journal|journal-journalctl BUILD_DIR SOURCE_DIR" >&2; exit 2 ;;
 esac
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+trap 'rm -f "$log"; [ -n "${copy:-}" ] && rm -rf "$copy"' EXIT
 java -Xcheck:jni \
   -Dorvadm.library="$library" \
   -Dorvadm.testenv="$build/liborvadm_testenv.so" \
   -Dorvadm.testbridge="$build/liborvadm_testbridge.so" \
-  -Dorvadm.source="$source" -Dorvadm.build="$build" \
+  -Dorvadm.source="$source" -Dorvadm.build="$build" -Dorvadm.journal.reader="${reader:-}" \
   -jar "$junit" --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests \
   --class-path "$tests:$classes" "${select[@]}" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}

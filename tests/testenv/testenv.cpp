@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +88,50 @@ JNIEXPORT jint JNICALL Java_com_quoin_orv_test_TestEnv_openDescriptors(JNIEnv *,
 JNIEXPORT jlong JNICALL Java_com_quoin_orv_test_TestEnv_nativeHeapInUse(JNIEnv *, jclass) {
     struct mallinfo2 m = ::mallinfo2();
     return static_cast<jlong>(m.uordblks + m.hblkhd);
+}
+
+// Makes descriptor fd inheritable (close-on-exec cleared) or not; answers
+// whether it was inheritable before (1, 0), or -1 when it is not open.
+JNIEXPORT jint JNICALL Java_com_quoin_orv_test_TestEnv_setInheritable(JNIEnv *, jclass, jint fd, jboolean on) {
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0) return -1;
+    if (::fcntl(fd, F_SETFD, on ? flags & ~FD_CLOEXEC : flags | FD_CLOEXEC) != 0) return -1;
+    return (flags & FD_CLOEXEC) ? 0 : 1;
+}
+
+// Puts an inheritable copy of fd at exactly `at` (free before); answers at,
+// or -1.
+JNIEXPORT jint JNICALL Java_com_quoin_orv_test_TestEnv_inheritableCopy(JNIEnv *, jclass, jint fd, jint at) {
+    if (::fcntl(at, F_GETFD) >= 0) return -1;  // in use: never replace a descriptor of the JVM
+    return ::dup2(fd, at) == at ? at : -1;
+}
+
+JNIEXPORT jint JNICALL Java_com_quoin_orv_test_TestEnv_closeDescriptor(JNIEnv *, jclass, jint fd) {
+    return ::close(fd);
+}
+
+// The descriptors a process holds, one line "N TARGET" each (TARGET what
+// /proc/PID/fd/N links to), in increasing order; pid 0 for this process.
+JNIEXPORT jstring JNICALL Java_com_quoin_orv_test_TestEnv_descriptorsOf(JNIEnv *env, jclass, jlong pid) {
+    std::string dir = pid == 0 ? std::string("/proc/self/fd") : "/proc/" + std::to_string(pid) + "/fd";
+    DIR *d = opendir(dir.c_str());
+    if (!d) return nullptr;
+    std::vector<long> fds;
+    int own = dirfd(d);
+    while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.' && !(pid == 0 && std::strtol(e->d_name, nullptr, 10) == own))
+            fds.push_back(std::strtol(e->d_name, nullptr, 10));
+    closedir(d);
+    std::sort(fds.begin(), fds.end());
+    std::string out;
+    for (long fd : fds) {
+        char target[4096];
+        ssize_t n = ::readlink((dir + "/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        if (n < 0) continue;  // closed meanwhile
+        target[n] = '\0';
+        out += std::to_string(fd) + " " + target + "\n";
+    }
+    return env->NewStringUTF(out.c_str());
 }
 
 // Child processes of this process, zombies included.

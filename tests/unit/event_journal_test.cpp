@@ -125,3 +125,136 @@ TEST(JournalExport, ABrokenStreamIsBad) {
 }
 
 }  // namespace
+
+namespace {
+
+using orv::journal::ExportParser;
+
+// A value of any length keeps its first kValueKeep bytes; the parser holds
+// no more of it than one feed, and the entry after it is whole.
+TEST(JournalExport, AHugeValueKeepsItsHeadAndHoldsNoMore) {
+    constexpr std::size_t kHuge = 8u << 20;
+    constexpr std::size_t kChunk = 65536;
+    const std::string head = "MESSAGE=", after = "\n_PID=7\n\nMESSAGE=next\n\n";
+    for (bool text_form : {true, false}) {
+        std::string prefix = text_form ? head : std::string("MESSAGE\n");
+        if (!text_form)
+            for (int i = 0; i < 8; ++i) prefix += static_cast<char>(std::uint64_t(kHuge) >> (8 * i) & 0xff);
+        ExportParser parser;
+        ExportParser::Entry entry;
+        std::vector<ExportParser::Entry> got;
+        auto feed = [&](std::string_view bytes) {
+            parser.feed(bytes);
+            ExportParser::Result r;
+            while ((r = parser.next(entry)) == ExportParser::Result::entry) got.push_back(entry);
+            ASSERT_EQ(r, ExportParser::Result::more);
+        };
+        feed(prefix);
+        std::string chunk(kChunk, 'x');
+        for (std::size_t i = 0; i < kChunk; i += 7) chunk[i] = static_cast<char>('a' + i % 26);
+        for (std::size_t sent = 0; sent < kHuge; sent += kChunk) feed(chunk);
+        feed(after);
+        ASSERT_EQ(got.size(), 2u) << text_form;
+        EXPECT_EQ(ExportParser::value(got[0], "MESSAGE"), chunk.substr(0, ExportParser::kValueKeep));
+        EXPECT_EQ(ExportParser::value(got[0], "_PID"), std::optional<std::string_view>("7"));
+        EXPECT_EQ(ExportParser::value(got[1], "MESSAGE"), std::optional<std::string_view>("next"));
+        // The text of the entry: its first 1024 bytes, as for a short one.
+        orv::journal::Fields f;
+        f.message = ExportParser::value(got[0], "MESSAGE");
+        f.identifier = "orvhuge";
+        EXPECT_EQ(orv::journal::text(f), ("orvhuge: " + chunk).substr(0, 1024));
+    }
+}
+
+TEST(JournalExport, ValuesAtTheKeptLengthAndOneByteMore) {
+    for (std::size_t n : {ExportParser::kValueKeep - 1, ExportParser::kValueKeep, ExportParser::kValueKeep + 1}) {
+        std::string value(n, 'v');
+        value.back() = 'e';
+        for (const std::string &stream : {"MESSAGE=" + value + "\n\n", binary("MESSAGE", value) + "\n"}) {
+            ExportParser parser;
+            parser.feed(stream);
+            ExportParser::Entry entry;
+            ASSERT_EQ(parser.next(entry), ExportParser::Result::entry) << n;
+            EXPECT_EQ(ExportParser::value(entry, "MESSAGE"), value.substr(0, ExportParser::kValueKeep)) << n;
+        }
+    }
+}
+
+TEST(JournalExport, AStreamThatTurnedBadStaysBad) {
+    // A name line without "=" longer than any field name, then a good entry.
+    ExportParser parser;
+    parser.feed(std::string(300, 'N'));
+    ExportParser::Entry entry;
+    EXPECT_EQ(parser.next(entry), ExportParser::Result::bad);
+    parser.feed("\nMESSAGE=after\n\n");
+    EXPECT_EQ(parser.next(entry), ExportParser::Result::bad);
+}
+
+}  // namespace
+
+namespace {
+
+using orv::journal::ExportParser;
+using orv::journal::FrameParser;
+
+std::string u32(std::uint32_t n) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += static_cast<char>(n >> (8 * i) & 0xff);
+    return s;
+}
+
+std::string field(int id, std::string_view value) {
+    return std::string(1, static_cast<char>(id)) + u32(static_cast<std::uint32_t>(value.size())) + std::string(value);
+}
+
+std::string frame(const std::string &fields) { return u32(static_cast<std::uint32_t>(fields.size())) + fields; }
+
+TEST(JournalFrames, FramesFedWholeOrByteByByte) {
+    const std::string stream = frame(field(0, "s=1")) +
+                               frame(field(0, "s=2") + field(1, std::string("a\nb\0c", 5)) + field(7, "3")) +
+                               frame("") + frame(field(2, "id") + field(8, "kernel")) + frame(field(1, "cut"));
+    using Map = std::vector<std::pair<std::string, std::string>>;
+    const std::vector<Map> expected = {
+        {{"__CURSOR", "s=1"}},
+        {{"__CURSOR", "s=2"}, {"MESSAGE", std::string("a\nb\0c", 5)}, {"PRIORITY", "3"}},
+        {},
+        {{"SYSLOG_IDENTIFIER", "id"}, {"_TRANSPORT", "kernel"}},
+    };
+    for (std::size_t step : {stream.size() - 1, std::size_t(1), std::size_t(5)}) {
+        FrameParser parser;
+        std::vector<Map> got;
+        ExportParser::Entry entry;
+        for (std::size_t at = 0; at < stream.size() - 1; at += step) {  // the last frame lacks its last byte
+            parser.feed(std::string_view(stream).substr(at, std::min(step, stream.size() - 1 - at)));
+            FrameParser::Result r;
+            while ((r = parser.next(entry)) == FrameParser::Result::entry) got.push_back(Map(entry.begin(), entry.end()));
+            EXPECT_EQ(r, FrameParser::Result::more);
+        }
+        EXPECT_EQ(got, expected) << step;
+    }
+}
+
+TEST(JournalFrames, WhatNoReaderWritesIsBad) {
+    const std::string keep(ExportParser::kValueKeep, 'v');
+    const std::string cases[] = {
+        u32(FrameParser::kFrameMax + 1),                         // a frame longer than any entry's
+        frame(field(9, "x")),                                    // no such field
+        frame(field(1, keep + "v")),                             // a value longer than is kept
+        frame(field(1, "abc").substr(0, 6)),                     // a field cut inside its frame
+        u32(3) + field(1, "abc"),                                // a frame shorter than its field
+    };
+    for (const std::string &c : cases) {
+        FrameParser parser;
+        parser.feed(c + frame(field(1, "after")));
+        ExportParser::Entry entry;
+        EXPECT_EQ(parser.next(entry), FrameParser::Result::bad) << c.size();
+        EXPECT_EQ(parser.next(entry), FrameParser::Result::bad);  // and stays so
+    }
+    FrameParser parser;  // the longest value kept is whole
+    parser.feed(frame(field(1, keep)));
+    ExportParser::Entry entry;
+    ASSERT_EQ(parser.next(entry), FrameParser::Result::entry);
+    EXPECT_EQ(ExportParser::value(entry, "MESSAGE"), std::optional<std::string_view>(keep));
+}
+
+}  // namespace

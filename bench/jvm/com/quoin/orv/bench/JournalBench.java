@@ -2,9 +2,8 @@ package com.quoin.orv.bench;
 
 import com.quoin.orv.admin.server.event.SyslogEvent;
 import com.quoin.orv.admin.server.event.SyslogManager;
-import java.io.BufferedReader;
 import java.io.IOException;
-import java.io.InputStreamReader;
+import java.io.InputStream;
 import java.lang.management.ManagementFactory;
 import java.lang.management.ThreadMXBean;
 import java.nio.charset.StandardCharsets;
@@ -13,16 +12,20 @@ import java.nio.file.Path;
 import java.util.List;
 
 /**
- * Messages per second that readSyslog delivers from the system journal
- * against journalctl -f -o cat over the same burst, and the CPU a reader
- * blocked in readSyslog costs against an idle journalctl -f. Runs where
+ * Messages per second that readSyslog delivers from the system journal, and
+ * the CPU per message it costs (its thread and its journalctl), against
+ * journalctl -f -o cat, journalctl -f -o export with the library's fields,
+ * and a bare sd-journal loop (bench/journal_bare_reader.c) over the same
+ * burst; and the CPU a reader blocked in readSyslog costs against an idle
+ * journalctl -f. Runs where
  * systemd-journald runs (bench/run_journal_bench.sh starts one in a private
  * mount namespace).
  *
  * <p>Each round logs a burst of N messages with logger(1) while neither
  * reader reads (the journal holds them), then times each reader draining
  * exactly that burst, from the entry before it to the end marker after it;
- * the order of the two alternates between rounds.
+ * each reader goes first in turn. The bare reader's path is the system
+ * property orvadm.bench.bare.
  *
  * <p>Arguments: --messages N (default 50000), --rounds R (default 3),
  * --idle SECONDS (default 10).
@@ -41,7 +44,11 @@ public final class JournalBench {
             }
         }
         if (manager.openSyslog() != 0) throw new IllegalStateException("openSyslog failed");
-        double sumLib = 0, sumCtl = 0;
+        String bare = System.getProperty("orvadm.bench.bare");
+        String[] names = {"readSyslog", "journalctl -f -o cat", "journalctl -f -o export", "bare sd-journal"};
+        double[] seconds = new double[names.length];
+        long[] cpu = new long[names.length];
+        long readerCpu = 0;
         for (int r = 0; r < rounds; r++) {
             String start = "start-" + r + "-" + System.nanoTime(), end = "end-" + r + "-" + System.nanoTime();
             log("orvmark", start + "\n");
@@ -52,29 +59,66 @@ public final class JournalBench {
             log("orvbench", burst.toString());
             log("orvmark", end + "\n");
             cursorOf("orvmark", end);  // the whole burst is in the journal
-            double lib, ctl;
-            if (r % 2 == 0) {
-                lib = library(end);
-                ctl = journalctl(cursor, end);
-            } else {
-                ctl = journalctl(cursor, end);
-                lib = library(end);
+            Run[] runs = new Run[names.length];
+            for (int k = 0; k < names.length; k++) {
+                int which = (k + r) % names.length;  // each reader first in turn
+                runs[which] = switch (which) {
+                    case 0 -> library(end);
+                    case 1 -> child(List.of("journalctl", "-f", "--no-tail", "-o", "cat", "--after-cursor=" + cursor), end);
+                    case 2 -> child(List.of("journalctl", "-f", "--no-tail", "-o", "export", "--output-fields=" + FIELDS,
+                            "--after-cursor=" + cursor), end);
+                    default -> child(List.of(bare, cursor, end), end);
+                };
             }
-            System.out.printf("round %d: readSyslog %.0f msg/s, journalctl -f -o cat %.0f msg/s, ratio %.2f%n",
-                    r + 1, messages / lib, messages / ctl, ctl / lib);
-            sumLib += lib;
-            sumCtl += ctl;
+            StringBuilder line = new StringBuilder("round " + (r + 1) + ":");
+            for (int k = 0; k < names.length; k++) {
+                seconds[k] += runs[k].seconds;
+                if (k == 0) readerCpu += runs[k].readerNs;
+                cpu[k] += runs[k].cpuNs;
+                line.append(String.format(" %s %.0f msg/s %.2f us CPU/msg;", names[k], messages / runs[k].seconds,
+                        runs[k].cpuNs / 1e3 / messages));
+            }
+            System.out.println(line);
         }
-        System.out.printf("mean: readSyslog %.0f msg/s, journalctl -f -o cat %.0f msg/s, ratio %.2f%n",
-                rounds * messages / sumLib, rounds * messages / sumCtl, sumCtl / sumLib);
+        System.out.printf("mean msg/s: readSyslog %.0f, journalctl -o cat %.0f, journalctl -o export %.0f, bare sd-journal %.0f%n",
+                rounds * messages / seconds[0], rounds * messages / seconds[1], rounds * messages / seconds[2],
+                rounds * messages / seconds[3]);
+        System.out.printf("mean CPU us per message: readSyslog %.2f (its thread %.2f, its reader process %.2f), "
+                        + "journalctl -o cat %.2f, journalctl -o export %.2f, bare sd-journal %.2f%n",
+                cpu[0] / 1e3 / rounds / messages, (cpu[0] - readerCpu) / 1e3 / rounds / messages,
+                readerCpu / 1e3 / rounds / messages, cpu[1] / 1e3 / rounds / messages, cpu[2] / 1e3 / rounds / messages,
+                cpu[3] / 1e3 / rounds / messages);
+        System.out.printf("ratios: readSyslog / journalctl -o cat (msg/s) %.2f; readSyslog / bare sd-journal (msg/s) %.2f; "
+                        + "journalctl -o export / -o cat (msg/s) %.2f; CPU per message readSyslog / bare sd-journal %.2f%n",
+                seconds[1] / seconds[0], seconds[3] / seconds[0], seconds[1] / seconds[2], (double) cpu[0] / cpu[3]);
         idleCpu(idle);
     }
 
-    /** Seconds readSyslog takes to deliver every entry up to the marker. */
-    private static double library(String end) {
-        long t0 = System.nanoTime();
+    private static boolean reported;
+
+    /** The fields the library asks journalctl for. */
+    private static final String FIELDS = "MESSAGE,SYSLOG_IDENTIFIER,SYSLOG_PID,_PID,_COMM,SYSLOG_FACILITY,PRIORITY,_TRANSPORT";
+
+    /** Wall seconds of a drain, and the CPU nanoseconds it cost (user and system). */
+    private record Run(double seconds, long cpuNs, long readerNs) {}
+
+    /** readSyslog delivering every entry up to the marker: the CPU of this thread and of the library's reader
+     * process (its own orvadm-journal-reader, or journalctl without it). */
+    private static Run library(String end) throws IOException {
+        List<ProcessHandle> ctl = ProcessHandle.current().children().filter(p -> {
+            String c = p.info().command().orElse("");
+            return c.endsWith("/journalctl") || c.endsWith("/orvadm-journal-reader");
+        }).toList();
+        if (ctl.size() != 1) throw new IllegalStateException("the library runs " + ctl.size() + " journal readers");
+        if (!reported) {
+            System.out.println("the library reads the journal with " + ctl.get(0).info().command().orElse("?"));
+            reported = true;
+        }
+        ThreadMXBean mx = ManagementFactory.getThreadMXBean();
+        long c0 = cpuOf(ctl.get(0).pid()), m0 = mx.getCurrentThreadCpuTime(), t0 = System.nanoTime();
         drainTo(end);
-        return (System.nanoTime() - t0) / 1e9;
+        long t1 = System.nanoTime(), m1 = mx.getCurrentThreadCpuTime(), c1 = cpuOf(ctl.get(0).pid());
+        return new Run((t1 - t0) / 1e9, (m1 - m0) + (c1 - c0), c1 - c0);
     }
 
     private static void drainTo(String marker) {
@@ -85,19 +129,35 @@ public final class JournalBench {
         }
     }
 
-    /** Seconds journalctl -f -o cat, started after the cursor, takes to print up to the marker
-     * (--no-tail: every entry after the cursor, not the last ten). */
-    private static double journalctl(String cursor, String end) throws IOException {
+    /** A reader process started after the cursor, until its output holds the marker and a newline;
+     * its CPU read while it still runs (journalctl --no-tail: every entry after the cursor, not the last ten). */
+    private static Run child(List<String> command, String end) throws IOException {
+        byte[] marker = (end + "\n").getBytes(StandardCharsets.US_ASCII);
         long t0 = System.nanoTime();
-        Process p = new ProcessBuilder("journalctl", "-f", "--no-tail", "-o", "cat", "--after-cursor=" + cursor)
-                .redirectError(ProcessBuilder.Redirect.DISCARD).start();
-        try (BufferedReader r = new BufferedReader(new InputStreamReader(p.getInputStream(), StandardCharsets.UTF_8))) {
-            for (String line; (line = r.readLine()) != null; )
-                if (line.equals(end)) return (System.nanoTime() - t0) / 1e9;
-            throw new IllegalStateException("journalctl ended before " + end);
+        Process p = new ProcessBuilder(command).redirectError(ProcessBuilder.Redirect.DISCARD).start();
+        try (InputStream in = p.getInputStream()) {
+            byte[] buf = new byte[65536 + marker.length];
+            int kept = 0;
+            for (int n; (n = in.read(buf, kept, buf.length - kept)) > 0; ) {
+                int len = kept + n;
+                if (indexOf(buf, len, marker) >= 0) return new Run((System.nanoTime() - t0) / 1e9, cpuOf(p.pid()), cpuOf(p.pid()));
+                kept = Math.min(marker.length - 1, len);
+                System.arraycopy(buf, len - kept, buf, 0, kept);
+            }
+            throw new IllegalStateException(command.get(0) + " ended before " + end);
         } finally {
             p.destroy();
         }
+    }
+
+    private static int indexOf(byte[] buf, int len, byte[] needle) {
+        outer:
+        for (int i = 0; i + needle.length <= len; i++) {
+            for (int k = 0; k < needle.length; k++)
+                if (buf[i + k] != needle[k]) continue outer;
+            return i;
+        }
+        return -1;
     }
 
     /** CPU of a thread blocked in readSyslog and of an idle journalctl -f over the same seconds. */

@@ -202,4 +202,17 @@ class SyslogReaderTest {
         out = TestEnv.captureStdout(() -> assertEquals(-1, manager.openSyslog()));
         assertEquals("ORV:: SyslogReaderImpl: failed to open " + root4 + "/dev/log\n", out);
     }
+
+    @Test
+    void fiftyReopensWhileAReaderBlocksAndMessagesFlow() throws Exception {
+        // The woken reader goes on at the new socket; the old one's file is
+        // gone and nothing of the library is left bound beside it.
+        int open = TestEnv.openDescriptors();
+        new ReopenLoad(manager, socket, "ORV:: SyslogReaderImpl: reading the log socket " + socket + "\n")
+                .run(50, () -> assertTrue(Files.exists(socket)));
+        assertEquals(open, TestEnv.openDescriptors());
+        try (var files = Files.list(socket.getParent())) {
+            assertEquals(List.of(socket), files.toList());
+        }
+    }
 }

@@ -24,6 +24,13 @@ public final class TestEnv {
     public static native int childProcesses();
     /** Bytes of the C heap (malloc) in use, in every arena. */
     public static native long nativeHeapInUse();
+    /** Clears (on) or sets close-on-exec of fd; answers 1 or 0 for before, -1 when fd is not open. */
+    public static native int setInheritable(int fd, boolean on);
+    /** An inheritable copy of fd at exactly the free descriptor at; answers at or -1. */
+    public static native int inheritableCopy(int fd, int at);
+    public static native int closeDescriptor(int fd);
+    /** The descriptors that process pid (0: this one) holds, a line "N TARGET" each. */
+    public static native String descriptorsOf(long pid);
     private static native int redirectStdout(String path);
     private static native void restoreStdout(int saved);
 

@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.quoin.orv.admin.server.event.SyslogEvent;
 import com.quoin.orv.admin.server.event.SyslogManager;
+import com.quoin.orv.test.ReopenLoad;
 import com.quoin.orv.test.TestEnv;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
@@ -37,6 +38,7 @@ class JournalReaderTest {
 
     @BeforeAll
     static void startJournald() throws Exception {
+        assertTrue(List.of("orvadm-journal-reader", "journalctl").contains(READER), "orvadm.journal.reader: " + READER);
         assertEquals("1", System.getenv("ORVADM_IN_NAMESPACE"),
                 "the journal suites run only inside tests/journal/run_in_namespace.sh");
         assertEquals(null, System.getenv("ORVADM_ROOT"));
@@ -232,6 +234,18 @@ class JournalReaderTest {
     void aJournalThatCannotBeReadFallsBackWithOneLine() throws Exception {
         String path = System.getenv("PATH");
         TestEnv.setenv("PATH", "/nonexistent");
+        if (READER.equals("orvadm-journal-reader")) {
+            // The library's own reader needs no journalctl.
+            try {
+                open();
+                assertEquals(1, journalReaders().size());
+            } finally {
+                TestEnv.setenv("PATH", path);
+            }
+            logger("-t", "orvown", "--id=1", "without journalctl");
+            assertEquals("orvown[1]: without journalctl", readFrom("orvown").text);
+            return;
+        }
         try {
             // The next source is the log device, which journald owns here,
             // and the library's own socket has no directory on this node.
@@ -251,8 +265,7 @@ class JournalReaderTest {
     void aReaderThatEndsIsStartedAgainAfterTheLastEntryDelivered() throws Exception {
         logger("-t", "orvagain", "--id=1", "first");
         assertEquals("orvagain[1]: first", readFrom("orvagain").text);
-        List<ProcessHandle> readers = ProcessHandle.current().children()
-                .filter(p -> p.info().command().orElse("").endsWith("journalctl")).toList();
+        List<ProcessHandle> readers = journalReaders();
         assertEquals(1, readers.size());
         readers.get(0).destroyForcibly();
         readers.get(0).onExit().get();
@@ -261,5 +274,142 @@ class JournalReaderTest {
         run(List.of("logger", "-u", DEV_LOG.toString(), "-t", "orvagain", "--id=2"),
                 lines.toString().getBytes(StandardCharsets.US_ASCII));
         for (int i = 1; i <= 30; i++) assertEquals("orvagain[2]: again " + i, readFrom("orvagain").text);
+    }
+
+    /** The reader process the library runs in this suite: its own reader, or journalctl without it. */
+    private static final String READER = System.getProperty("orvadm.journal.reader");
+
+    /** The library's reader processes, and that no other reader runs beside them. */
+    private static List<ProcessHandle> journalReaders() {
+        List<ProcessHandle> all = ProcessHandle.current().children().filter(p -> {
+            String c = p.info().command().orElse("");
+            return c.endsWith("/journalctl") || c.endsWith("/orvadm-journal-reader");
+        }).toList();
+        for (ProcessHandle p : all) assertTrue(p.info().command().orElse("").endsWith("/" + READER), p.info().toString());
+        return all;
+    }
+
+    @Test
+    void fiftyReopensWhileAReaderBlocksAndEntriesFlow() throws Exception {
+        // journald, the open's journalctl, and the load's sender from here on.
+        int children = TestEnv.childProcesses() + 1;
+        new ReopenLoad(manager, DEV_LOG, "ORV:: SyslogReaderImpl: reading the system journal\n").run(50, () -> {
+            assertEquals(1, journalReaders().size(), "journalctl children after an open");
+            assertEquals(children, TestEnv.childProcesses(), "child processes after an open (none left ended)");
+        });
+        assertEquals(1, journalReaders().size());
+    }
+
+    /** The descriptors of a process from 3 up, by number, with what each is. */
+    private static java.util.Map<Integer, String> upperDescriptors(long pid) {
+        java.util.Map<Integer, String> out = new java.util.TreeMap<>();
+        for (String line : TestEnv.descriptorsOf(pid).split("\n")) {
+            String[] f = line.split(" ", 2);
+            if (f.length == 2 && Integer.parseInt(f[0]) >= 3) out.put(Integer.parseInt(f[0]), f[1]);
+        }
+        return out;
+    }
+
+    @Test
+    void journalctlHoldsNoDescriptorOfTheJvm() throws Exception {
+        // The JVM's own descriptor 3 made inheritable, an inheritable copy far
+        // above it, and a listening socket: none of them reaches journalctl,
+        // which holds from 3 up only what it opens itself (journal files,
+        // its watches).
+        int before = TestEnv.setInheritable(3, true);
+        assertTrue(before >= 0, "descriptor 3 is open in the JVM");
+        int far = 1017;
+        assertEquals(far, TestEnv.inheritableCopy(3, far));
+        java.net.ServerSocket server = new java.net.ServerSocket(0, 5, java.net.InetAddress.getLoopbackAddress());
+        try {
+            open();
+            List<ProcessHandle> readers = journalReaders();
+            assertEquals(1, readers.size());
+            java.util.Map<Integer, String> theirs = upperDescriptors(readers.get(0).pid());
+            java.util.Set<String> ours = new java.util.HashSet<>(upperDescriptors(0).values());
+            assertTrue(ours.contains(theirsOf(3)), "the JVM's descriptor 3 is seen");
+            assertTrue(!theirs.containsKey(far), theirs.toString());
+            for (var e : theirs.entrySet())
+                if (!e.getValue().startsWith("anon_inode:"))
+                    assertTrue(!ours.contains(e.getValue()), "journalctl holds the JVM's " + e.getValue() + " at " + e.getKey());
+            String standard = TestEnv.descriptorsOf(readers.get(0).pid());
+            assertTrue(standard.startsWith("0 /dev/null\n1 pipe:["), standard);
+        } finally {
+            TestEnv.closeDescriptor(far);
+            TestEnv.setInheritable(3, before == 1);
+        }
+        int port = server.getLocalPort();
+        server.close();
+        // Closed in the JVM is closed: nobody else listens on the port.
+        try (java.net.Socket s = new java.net.Socket(java.net.InetAddress.getLoopbackAddress(), port)) {
+            org.junit.jupiter.api.Assertions.fail("a connection to the closed server socket was accepted");
+        } catch (java.net.ConnectException expected) {
+        }
+        logger("-t", "orvfds", "--id=1", "still read");
+        assertEquals("orvfds[1]: still read", readFrom("orvfds").text);
+    }
+
+    private static String theirsOf(int fd) {
+        return upperDescriptors(0).get(fd);
+    }
+
+    /** Kilobytes of a line "Key:   N kB" of /proc/self/status. */
+    private static long statusKb(String key) throws IOException {
+        for (String line : Files.readAllLines(Path.of("/proc/self/status")))
+            if (line.startsWith(key + ":")) return Long.parseLong(line.replaceAll("[^0-9]", ""));
+        throw new IllegalStateException(key);
+    }
+
+    @Test
+    void aHugeEntryIsDeliveredAsItsHeadWithoutTheMemoryOfIt() throws Exception {
+        // 64 MB of MESSAGE, made and logged outside the JVM; the JVM's peak
+        // resident memory is reset just before the read.
+        int size = 64 << 20;
+        run(List.of("sh", "-c", "{ printf 'SYSLOG_IDENTIFIER=orvhuge\\nSYSLOG_PID=64\\nSYSLOG_FACILITY=3\\nPRIORITY=3\\nMESSAGE=huge '; "
+                + "head -c " + size + " /dev/zero | tr '\\0' h; printf '\\n'; } | logger --journald"), new byte[0]);
+        logger("-t", "orvafter", "--id=2", "after the huge one");
+        System.gc();
+        Files.writeString(Path.of("/proc/self/clear_refs"), "5");
+        long rss = statusKb("VmRSS");
+        SyslogEvent huge = readFrom("orvhuge");
+        long peak = statusKb("VmHWM");
+        assertEquals(("orvhuge[64]: huge " + "h".repeat(1024)).substring(0, 1024), huge.text);
+        assertEquals(calls(2, 2, huge.text), huge.calls());
+        assertEquals("orvafter[2]: after the huge one", readFrom("orvafter").text);
+        assertTrue(peak - rss < 16 * 1024, "resident memory rose by " + (peak - rss) + " kB while reading the entry");
+    }
+
+    @Test
+    void aReaderStartedAgainAfterItsLastEntryWasVacuumedMissesNothing() throws Exception {
+        // The last entry delivered goes with its archived file; the reader
+        // is killed; it starts again after a cursor whose entry is gone and
+        // must still deliver the first entry after it.
+        // The reader is killed first, so that nothing after the entry waits
+        // in its pipe: what comes after it is read by the new reader alone.
+        logger("-t", "orvgone", "--id=1", "delivered, then vacuumed");
+        assertEquals("orvgone[1]: delivered, then vacuumed", readFrom("orvgone").text);
+        List<ProcessHandle> readers = journalReaders();
+        assertEquals(1, readers.size());
+        readers.get(0).destroyForcibly();
+        readers.get(0).onExit().get();
+        run(List.of("journalctl", "--rotate"), new byte[0]);
+        run(List.of("journalctl", "--vacuum-files=1"), new byte[0]);
+        assertTrue(run(List.of("journalctl", "-q", "-o", "cat", "-t", "orvgone"), new byte[0]).isEmpty(),
+                "the delivered entry is gone");
+        logger("-t", "orvgone", "--id=2", "first after it");
+        logger("-t", "orvgone", "--id=3", "second after it");
+        // Every entry the journal holds now came after the vacuumed one
+        // (journald's own lines about the rotation among them): each is
+        // delivered, the first included.
+        int held = 0;
+        for (String line : run(List.of("journalctl", "-q", "-o", "export", "--output-fields=MESSAGE"), new byte[0])
+                .split("\n")) {
+            if (line.startsWith("__CURSOR=")) held++;
+            if (line.equals("MESSAGE=second after it")) break;
+        }
+        List<String> texts = new ArrayList<>();
+        while (texts.isEmpty() || !texts.get(texts.size() - 1).equals("orvgone[3]: second after it")) texts.add(read().text);
+        assertEquals(held, texts.size(), texts.toString());
+        assertEquals("orvgone[2]: first after it", texts.get(texts.size() - 2));
     }
 }
