@@ -853,11 +853,22 @@ def apply_fault_options(shape, a):
 
 # ---------------------------------------------------------------------------
 
-def fake_program():
+def compile_fakes(src, exe):
+    """Builds the fake program into exe, through a file of its own renamed into
+    place, so generators running at the same time never see half a file."""
+    tmp = "%s.%d.tmp" % (exe, os.getpid())
+    cc = os.environ.get("CC") or "cc"
+    build = subprocess.run([cc, "-O2", "-std=gnu11", "-Wall", "-Wextra", "-Werror", "-Wno-unused-parameter",
+                            "-o", tmp, src, "-lm"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    if build.returncode != 0:
+        raise SystemExit("gencluster: building the fake commands failed:\n" + build.stdout.decode(errors="replace"))
+    os.replace(tmp, exe)
+
+
+def fake_program(lib):
     """The compiled fake commands (sim/fakecmd.c), built once per version of
     the source into a cache ($ORVADM_SIM_CACHE, else ~/.cache/orvadm-sim)
-    that generators running at the same time share: each builds into a file
-    of its own and renames it into place."""
+    that generators share; where no cache can be written, into lib."""
     src = os.path.join(HERE, "fakecmd.c")
     with open(src, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()[:16]
@@ -866,22 +877,24 @@ def fake_program():
     exe = os.path.join(cache, "fakecmd-" + digest)
     if os.access(exe, os.X_OK):
         return exe
-    os.makedirs(cache, exist_ok=True)
-    tmp = "%s.%d.tmp" % (exe, os.getpid())
-    cc = os.environ.get("CC") or "cc"
-    build = subprocess.run([cc, "-O2", "-std=gnu11", "-Wall", "-Wextra", "-Werror", "-Wno-unused-parameter",
-                            "-o", tmp, src, "-lm"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-    if build.returncode != 0:
-        raise SystemExit("gencluster: building the fake commands failed:\n" + build.stdout.decode(errors="replace"))
-    os.replace(tmp, exe)
-    return exe
+    try:
+        os.makedirs(cache, exist_ok=True)
+        compile_fakes(src, exe)
+        return exe
+    except OSError:
+        exe = os.path.join(lib, "fakecmd.built")
+        compile_fakes(src, exe)
+        return exe
 
 
 def install_commands(root):
     lib = os.path.join(root, "sim", "lib")
     os.makedirs(lib, exist_ok=True)
     program = os.path.join(lib, "fakecmd")
-    shutil.copy(fake_program(), program)
+    built = fake_program(lib)
+    shutil.copy(built, program)
+    if os.path.dirname(built) == lib:
+        os.remove(built)
     os.chmod(program, 0o755)
     impl = shlex.quote(program)
     for name, paths in COMMANDS.items():
