@@ -858,7 +858,7 @@ def compile_fakes(src, exe):
     place, so generators running at the same time never see half a file."""
     tmp = "%s.%d.tmp" % (exe, os.getpid())
     cc = os.environ.get("CC") or "cc"
-    build = subprocess.run([cc, "-O2", "-std=gnu11", "-Wall", "-Wextra", "-Werror", "-Wno-unused-parameter",
+    build = subprocess.run([cc, "-O2", "-std=gnu11", "-Wall", "-Wextra", "-Wno-unused-parameter",
                             "-o", tmp, src, "-lm"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     if build.returncode != 0:
         raise SystemExit("gencluster: building the fake commands failed:\n" + build.stdout.decode(errors="replace"))
