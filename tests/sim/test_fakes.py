@@ -186,6 +186,25 @@ class KeptOutput(FakeTest):
                     self.r.node_file("node1", "afgstat-rcx.rc", text)
                 self.assertEqual(self.r.run(AFGSTAT, "-rcx", NODE="node1").returncode, want)
 
+    def test_a_running_fake_names_the_root_program_and_the_command(self):
+        # The suites that look for fakes left running find them by this
+        # command line in /proc.
+        self.r.node_file("node1", "membview.hang", "30\n")
+        child = subprocess.Popen([self.r.root + MEMBVIEW], env=self.r.env(NODE="node1"), stdout=subprocess.DEVNULL)
+        try:
+            want = os.fsencode(self.r.root) + b"/sim/lib/fakecmd\0membview\0"
+            for _ in range(200):
+                with open("/proc/%d/cmdline" % child.pid, "rb") as f:
+                    cmdline = f.read()
+                if cmdline == want:
+                    break
+                subprocess.run(["sleep", "0.01"])
+            self.assertEqual(cmdline, want)
+        finally:
+            child.kill()
+            child.wait()
+            os.remove(os.path.join(fakecmd.node_dir(self.r.root, "node1"), "membview.hang"))
+
     def test_files_are_read_at_each_run(self):
         self.r.node_file("node1", "membview.out", "first\n")
         self.assertEqual(self.r.run(MEMBVIEW, NODE="node1").stdout, b"first\n")
