@@ -9,7 +9,7 @@ packages=(
   openjdk-17-jdk-headless junit5
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libre2-dev libpcre2-dev libsystemd-dev pkg-config syslog-ng-core
-  python3 bsdutils coreutils util-linux systemd bc valgrind graphviz
+  python3 gcc bsdutils coreutils util-linux systemd bc valgrind graphviz man-db
   prometheus
 )
 

@@ -11,11 +11,13 @@ sim/README.md for the layout of the root and how to extend the generator.
 
 import argparse
 import copy
+import hashlib
 import json
 import os
 import shlex
 import shutil
 import stat
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -120,7 +122,7 @@ def node_file(root, node, key, content):
 
 
 def node_output(root, node, cmd, args, out=None, rc=None, err=None, hang=None):
-    """What one fake command run prints on a node (see fakecmd.kept_output)."""
+    """What one fake command run prints on a node (see kept_output in fakecmd.c)."""
     key = fakecmd.arg_key(cmd, args)
     if out is not None:
         node_file(root, node, key + ".out", out)
@@ -284,7 +286,7 @@ def node_flags(root, s):
 
 # ---------------------------------------------------------------------------
 # Fake commands: name -> the fixed paths it is installed at. A command
-# without a handler in fakecmd.py prints the node's kept output.
+# without behaviour of its own in fakecmd.c prints the node's kept output.
 
 COMMANDS = {
     "membview": ["/opt/QTRXcluster/bin/membview"],
@@ -814,9 +816,9 @@ def apply_event_options(shape, a):
 # ---------------------------------------------------------------------------
 # Faults: fake command runs that misbehave around their output (hang for a
 # while, die by a signal, close their output early, flood it; see "Faults"
-# in fakecmd.py). Node key "faults": {RUN: FAULT}, RUN the command and its
+# in fakecmd.c). Node key "faults": {RUN: FAULT}, RUN the command and its
 # arguments as the library runs it ("membview", "afgstat -l", "linkscan
-# -l"), FAULT the JSON object that fakecmd.py reads from <key>.fault.
+# -l"), FAULT the JSON object that fakecmd.c reads from <key>.fault.
 # Option --fault NODE=RUN=JSON (repeatable).
 
 NODE_DEFAULTS.update({"faults": {}})
@@ -851,14 +853,52 @@ def apply_fault_options(shape, a):
 
 # ---------------------------------------------------------------------------
 
+def compile_fakes(src, exe):
+    """Builds the fake program into exe, through a file of its own renamed into
+    place, so generators running at the same time never see half a file."""
+    tmp = "%s.%d.tmp" % (exe, os.getpid())
+    cc = os.environ.get("CC") or "cc"
+    build = subprocess.run([cc, "-O2", "-std=gnu11", "-Wall", "-Wextra", "-Wno-unused-parameter",
+                            "-o", tmp, src, "-lm"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    if build.returncode != 0:
+        raise SystemExit("gencluster: building the fake commands failed:\n" + build.stdout.decode(errors="replace"))
+    os.replace(tmp, exe)
+
+
+def fake_program(lib):
+    """The compiled fake commands (sim/fakecmd.c), built once per version of
+    the source into a cache ($ORVADM_SIM_CACHE, else ~/.cache/orvadm-sim)
+    that generators share; where no cache can be written, into lib."""
+    src = os.path.join(HERE, "fakecmd.c")
+    with open(src, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()[:16]
+    cache = os.environ.get("ORVADM_SIM_CACHE") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache"), "orvadm-sim")
+    exe = os.path.join(cache, "fakecmd-" + digest)
+    if os.access(exe, os.X_OK):
+        return exe
+    try:
+        os.makedirs(cache, exist_ok=True)
+        compile_fakes(src, exe)
+        return exe
+    except OSError:
+        exe = os.path.join(lib, "fakecmd.built")
+        compile_fakes(src, exe)
+        return exe
+
+
 def install_commands(root):
     lib = os.path.join(root, "sim", "lib")
     os.makedirs(lib, exist_ok=True)
-    shutil.copy(os.path.join(HERE, "fakecmd.py"), os.path.join(lib, "fakecmd.py"))
-    impl = shlex.quote(os.path.join(lib, "fakecmd.py"))
-    python = shlex.quote(sys.executable or "/usr/bin/python3")
+    program = os.path.join(lib, "fakecmd")
+    built = fake_program(lib)
+    shutil.copy(built, program)
+    if os.path.dirname(built) == lib:
+        os.remove(built)
+    os.chmod(program, 0o755)
+    impl = shlex.quote(program)
     for name, paths in COMMANDS.items():
-        body = "#!/bin/sh\nexec %s %s %s \"$@\"\n" % (python, impl, shlex.quote(name))
+        body = "#!/bin/sh\nexec %s %s \"$@\"\n" % (impl, shlex.quote(name))
         for p in paths:
             write(root, p, body, 0o755)
 

@@ -220,7 +220,7 @@ int fakes_running(const SimRoot &sim) {
     int n = 0;
     DIR *proc = opendir("/proc");
     if (proc == nullptr) return -1;
-    const std::string impl = sim.root() + "/sim/lib/fakecmd.py";
+    const std::string impl = sim.root() + "/sim/lib/fakecmd";
     while (dirent *e = readdir(proc)) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
         std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);

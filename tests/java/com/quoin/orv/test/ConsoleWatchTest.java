@@ -166,6 +166,9 @@ class ConsoleWatchTest {
         SimCluster sim = SimCluster.generate("--nodes", "3", "--no-switches", "--lhost", "lh1:0,1", "--lh-master", "lh1=@local");
         sim.write(SyslogConsoleTest.MAP_PATH, MAP);
         sim.write("dev/.keep", "");
+        // One command of every walk answers late, so that a walk takes longer
+        // than the 0.5 s period of the watch below and overruns it.
+        sim.nodeOutput(sim.localNode(), "afgstat-l.hang", "0.7\n");
         return sim;
     }
 

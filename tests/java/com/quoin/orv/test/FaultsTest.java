@@ -868,7 +868,7 @@ class FaultsTest {
             return procs.filter(p -> p.getFileName().toString().matches("[0-9]+")).filter(p -> {
                 try {
                     String cmdline = new String(Files.readAllBytes(p.resolve("cmdline")), StandardCharsets.ISO_8859_1);
-                    return cmdline.contains(root) && cmdline.contains("fakecmd.py\u0000" + command + "\u0000");
+                    return cmdline.contains(root) && cmdline.contains("/sim/lib/fakecmd\u0000" + command + "\u0000");
                 } catch (IOException e) {
                     return false;  // the process ended meanwhile
                 }
