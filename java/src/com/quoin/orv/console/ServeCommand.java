@@ -73,7 +73,7 @@ final class ServeCommand implements Subcommand {
     /** ADDRESS:PORT, ADDRESS a name, an IPv4 address or [an IPv6 address]. */
     static InetSocketAddress address(String listen) {
         int colon = listen.lastIndexOf(':');
-        if (colon <= 0) throw new BadArguments("--listen needs ADDRESS:PORT, not '" + listen + "'");
+        if (colon < 0) throw new BadArguments("--listen needs ADDRESS:PORT, not '" + listen + "'");
         String host = listen.substring(0, colon);
         String port = listen.substring(colon + 1);
         if (host.startsWith("[") && host.endsWith("]")) host = host.substring(1, host.length() - 1);
@@ -103,8 +103,7 @@ final class ServeCommand implements Subcommand {
             return new HttpEndpoint.Answer(200, MetricsText.CONTENT_TYPE, walks.metrics().getBytes(StandardCharsets.UTF_8),
                     Map.of());
         SharedWalk.Last last = walks.last();
-        if (last.treeJson() == null) return HttpEndpoint.Answer.text(503, "no walk has succeeded yet: "
-                + oneLine(walks.health()) + "\n");
+        if (!last.ok()) return HttpEndpoint.Answer.text(503, oneLine(walks.health()) + "\n");
         return new HttpEndpoint.Answer(200, "application/json", last.treeJson(), Map.of());
     }
 

@@ -21,7 +21,7 @@ import java.util.function.Supplier;
  * primary, and the events the log reader decoded.
  */
 final class SharedWalk {
-    /** The last finished walk and what follows from it, replaced whole when a walk ends. */
+    /** The last finished walk and what follows from it (its tree's document when it succeeded), replaced whole when a walk ends. */
     record Last(boolean joined, String cluster, ClusterSnapshot walk, boolean ok, String failure, double lastSuccess,
                 byte[] treeJson) {}
 
@@ -113,7 +113,7 @@ final class SharedWalk {
     private void finished(String cluster, ClusterSnapshot walk, String failure) {
         Last before = last;
         boolean ok = walk != null && failure == null;
-        byte[] json = before.treeJson();
+        byte[] json = null;
         if (ok) {
             StringBuilder doc = new StringBuilder();
             JsonTree.write(walk.tree(), new JsonWriter(doc, "  "));
@@ -132,8 +132,7 @@ final class SharedWalk {
                 }
             }
         }
-        last = new Last(true, cluster, walk, ok, failure, ok ? walk.endedAt() : before.lastSuccess(),
-                ok ? json : before.treeJson());
+        last = new Last(true, cluster, walk, ok, failure, ok ? walk.endedAt() : before.lastSuccess(), json);
     }
 
     /** Sleeps; false when the thread was interrupted (the server is stopping). */
