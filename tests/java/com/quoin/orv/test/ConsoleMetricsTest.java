@@ -78,6 +78,26 @@ class ConsoleMetricsTest {
     }
 
     /**
+     * On a node that is not a member the library waits a minute between
+     * checks; metrics does not wait for it: the text says so, with no walk.
+     */
+    @org.junit.jupiter.api.Test
+    void aNodeThatIsNotAMemberGetsItsTextWithoutWaiting() throws Exception {
+        SimCluster sim = SimCluster.generate("--nodes", "2", "--no-switches", "--members", "node1");
+        Path file = sim.root().resolve("orvadm.prom");
+        ConsoleProcess.Result run = ConsoleProcess.run(sim, Map.of("orvadm.version", "3.0"), "metrics", "--out",
+                file.toString());
+        assertEquals(0, run.status(), run.both());
+        byte[] text = Files.readAllBytes(file);
+        assertPromtoolAccepts(text);
+        List<Exposition.Sample> samples = Exposition.parse(new String(text, StandardCharsets.UTF_8));
+        assertEquals(List.of(new Exposition.Sample("orvadm_build_info", Map.of("version", "3.0"), 1),
+                new Exposition.Sample("orvadm_local_node_joined", Map.of(), 0),
+                new Exposition.Sample("orvadm_walk_success", Map.of(), 0)), samples);
+        assertEquals(List.of(), sim.calls("afgstat", "linkscan"), "no walk was made");
+    }
+
+    /**
      * Label values that need the format's escapes: a line feed, a double quote
      * and a backslash (in the version, the one label whose value can hold a
      * line feed: names come from line-based files), and two instance names

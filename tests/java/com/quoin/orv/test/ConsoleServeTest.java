@@ -265,14 +265,15 @@ class ConsoleServeTest {
                     series(s, "orvadm_logical_host_primary_changes_total"));
             Path ccd = sim.root().resolve("etc/opt/QTRXcluster/conf/ccd.database");
             String local = sim.localNode();
-            Files.writeString(ccd, Files.readString(ccd, StandardCharsets.ISO_8859_1)
-                    .replace("LOGHOST_CM:lh1:" + local, "LOGHOST_CM:lh1:node1"), StandardCharsets.ISO_8859_1);
+            WatchFailedQueryTest.replace(ccd, Files.readString(ccd, StandardCharsets.ISO_8859_1)
+                    .replace("LOGHOST_CM:lh1:" + local, "LOGHOST_CM:lh1:node1"));
             long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(DEADLINE_SECONDS);
-            while (System.nanoTime() < end && series(s, "orvadm_logical_host_primary").get(
-                    Map.of("logical_host", "lh1", "node", "node1")) != 1.0)
+            while (System.nanoTime() < end && series(s, "orvadm_logical_host_primary_changes_total").getOrDefault(
+                    Map.of("logical_host", "lh1"), 0.0) == 0.0)
                 Thread.sleep(100);
-            assertEquals(Map.of(Map.of("logical_host", "lh1", "node", "node1"), 1.0,
-                    Map.of("logical_host", "lh1", "node", local), 0.0), series(s, "orvadm_logical_host_primary"));
+            // Further walks (each asks membview) see node1 as the current primary still: one change.
+            sim.clearCalls();
+            while (System.nanoTime() < end && sim.calls("membview").size() < 4) Thread.sleep(100);
             assertEquals(Map.of(Map.of("logical_host", "lh1"), 1.0), series(s, "orvadm_logical_host_primary_changes_total"));
             s.stop();
         }
@@ -320,6 +321,8 @@ class ConsoleServeTest {
     void everyScrapeSucceedsForTwoMinutesWhileThisNodeJoinsAndAnotherLeaves() throws Exception {
         SimCluster sim = SimCluster.generate("--nodes", "2", "--no-switches", "--members", "node1");
         String local = sim.localNode();
+        sim.write(SyslogConsoleTest.MAP_PATH, ConsoleWatchTest.MAP);
+        sim.write("dev/.keep", "");  // the directory of the log socket
         Path work = Files.createTempDirectory("orvadm-prometheus");
         int promPort;
         try (ServerSocket free = new ServerSocket(0, 1, InetAddress.getLoopbackAddress())) {
@@ -347,7 +350,10 @@ class ConsoleServeTest {
                 awaitHealth(s, "ok");
                 SyslogTestSupport.run(List.of("logger", "-u", sim.root().resolve("dev/log").toString(), "-t", "vlkd",
                         "ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node1"), new byte[0]);
-                // node1 leaves.
+                // Prometheus has scraped a walk with node1 a member; then node1 leaves.
+                while (System.nanoTime() < wait && !Map.of(Map.of("node", "node1"), 1.0).equals(
+                        query(promPort, "orvadm_node_member{node=\"node1\"}")))
+                    Thread.sleep(200);
                 for (String n : List.of(local, "node1"))
                     sim.nodeOutput(n, "membview.out", "membership: 0\ninterconnect0: up\ninterconnect1: up\n");
                 long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(DEADLINE_SECONDS);

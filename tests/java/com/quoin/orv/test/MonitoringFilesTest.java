@@ -56,6 +56,8 @@ class MonitoringFilesTest {
         assertFalse(used.isEmpty());
 
         SimCluster sim = ConsoleServeTest.small();
+        sim.write(SyslogConsoleTest.MAP_PATH, ConsoleWatchTest.MAP);
+        sim.write("dev/.keep", "");  // the directory of the log socket
         Set<String> exported = new TreeSet<>();
         try (ConsoleServeTest.Server s = new ConsoleServeTest.Server(sim, "--every", "600")) {
             ConsoleServeTest.awaitHealth(s, "ok");

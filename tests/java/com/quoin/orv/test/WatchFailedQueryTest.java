@@ -33,12 +33,12 @@ class WatchFailedQueryTest {
         try (ConsoleWatchTest.Lines watch = new ConsoleWatchTest.Lines(sim, "watch", "--every", "0.5", "--json")) {
             assertEquals("started", kindOf(next(watch, skipped)));
 
-            Files.writeString(cdb, without, StandardCharsets.ISO_8859_1);
+            replace(cdb, without);
             assertEquals(List.of("children-unread", 5L, local), change(next(watch, skipped)));
             assertEquals(List.of("children-unread", 5L, "node1"), change(next(watch, skipped)));
             assertEquals(0, nativeChildren(sim, local), "the native children query of the node fails meanwhile");
 
-            Files.writeString(cdb, config, StandardCharsets.ISO_8859_1);
+            replace(cdb, config);
             // The next lines are the queries answered again: nothing below the nodes appeared or disappeared.
             assertEquals(List.of("children-read-again", 5L, local), change(next(watch, skipped)));
             assertEquals(List.of("children-read-again", 5L, "node1"), change(next(watch, skipped)));
@@ -48,6 +48,14 @@ class WatchFailedQueryTest {
             assertTrue(watch.process.waitFor(30, TimeUnit.SECONDS));
         }
         assertTrue(skipped.stream().noneMatch(l -> l.contains("appeared")), skipped.toString());
+    }
+
+    /** Writes the file aside and renames it into place, so that no walk reads half of it. */
+    static void replace(Path file, String text) throws java.io.IOException {
+        Path aside = file.resolveSibling(file.getFileName() + ".new");
+        Files.writeString(aside, text, StandardCharsets.ISO_8859_1);
+        Files.move(aside, file, java.nio.file.StandardCopyOption.REPLACE_EXISTING,
+                java.nio.file.StandardCopyOption.ATOMIC_MOVE);
     }
 
     /** The native children query of the node: 1 answered, 0 failed. */
