@@ -80,8 +80,8 @@ final class SharedWalk {
         Last l = last;
         if (!l.joined()) return "waiting: this node is not a cluster member yet";
         if (l.cluster() == null) return "failed: the library reported no cluster resource";
+        if (l.failure() != null) return "failed: the last walk failed: " + l.failure();
         if (l.walk() == null) return "starting: the first walk of " + l.cluster() + " is under way";
-        if (!l.ok()) return "failed: the last walk failed: " + l.failure();
         return "ok";
     }
 
