@@ -22,9 +22,15 @@ final class ClusterSnapshot {
     /** The state code of a resource that is up, and of a node that is a cluster member. */
     static final int UP = 1;
 
-    /** One resource: state null when its state query was not answered. */
+    /**
+     * One resource: state null when its state query was not answered;
+     * {@code parent} the key of the resource that reported it (null for the
+     * cluster); {@code stateFailed} and {@code childrenFailed} whether that
+     * query was asked and failed, so that what it would have told is unknown
+     * rather than gone.
+     */
     record Resource(int type, String name, Integer stateCode, String stateText, List<String> primaries,
-                    String currentPrimary) {
+                    String currentPrimary, String parent, boolean stateFailed, boolean childrenFailed) {
         String key() { return key(type, name); }
 
         static String key(int type, String name) { return type + "\u0000" + name; }
@@ -36,12 +42,15 @@ final class ClusterSnapshot {
     private final WalkedTree tree;
     private final Map<String, Resource> resources;
     private final double seconds;
+    private final double endedAt;
 
-    private ClusterSnapshot(String cluster, WalkedTree tree, Map<String, Resource> resources, double seconds) {
+    private ClusterSnapshot(String cluster, WalkedTree tree, Map<String, Resource> resources, double seconds,
+                            double endedAt) {
         this.cluster = cluster;
         this.tree = tree;
         this.resources = resources;
         this.seconds = seconds;
+        this.endedAt = endedAt;
     }
 
     /** Walks down from the cluster as the console's tree does and keeps what was found. */
@@ -59,11 +68,13 @@ final class ClusterSnapshot {
                 primaries = r.primaries.stream().map(Ref::name).toList();
                 current = r.currentPrimary == null ? null : r.currentPrimary.name();
             }
+            String parent = e.parent() == null ? null : Resource.key(e.parent().type(), e.parent().name());
             Resource res = new Resource(e.type(), e.name(), state ? r.stateCode : null, state ? r.stateText : null,
-                    primaries, current);
+                    primaries, current, parent, e.failed(Query.STATE), e.failed(Query.CHILDREN));
             found.putIfAbsent(res.key(), res);
         }
-        return new ClusterSnapshot(cluster, tree, Collections.unmodifiableMap(found), seconds);
+        return new ClusterSnapshot(cluster, tree, Collections.unmodifiableMap(found), seconds,
+                System.currentTimeMillis() / 1000.0);
     }
 
     String cluster() { return cluster; }
@@ -75,6 +86,9 @@ final class ClusterSnapshot {
 
     /** Seconds the walk took. */
     double seconds() { return seconds; }
+
+    /** When the walk ended, in seconds since the epoch. */
+    double endedAt() { return endedAt; }
 
     /**
      * Why the walk cannot stand for the cluster, or null: the cluster's own

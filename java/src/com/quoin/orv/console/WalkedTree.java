@@ -6,8 +6,10 @@ import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.Deque;
+import java.util.EnumMap;
 import java.util.HashSet;
 import java.util.List;
+import java.util.Map;
 import java.util.Set;
 
 /**
@@ -20,12 +22,17 @@ public final class WalkedTree {
     public static final class Entry {
         private final TreeWalker.Visit visit;
         private final boolean repeat;
+        private final Entry parent;
         private final List<Entry> children = new ArrayList<>();
 
-        Entry(TreeWalker.Visit visit, boolean repeat) {
+        Entry(TreeWalker.Visit visit, boolean repeat, Entry parent) {
             this.visit = visit;
             this.repeat = repeat;
+            this.parent = parent;
         }
+
+        /** The entry whose children list reported this one; null for the root. */
+        public Entry parent() { return parent; }
 
         public TreeWalker.Visit visit() { return visit; }
         public Ref ref() { return visit.ref(); }
@@ -73,7 +80,7 @@ public final class WalkedTree {
             @Override
             public void reached(TreeWalker.Visit v) {
                 while (path.size() > v.depth()) path.pop();
-                Entry e = new Entry(v, !seen.add(v.ref().type() + "\u0000" + v.ref().name()));
+                Entry e = new Entry(v, !seen.add(v.ref().type() + "\u0000" + v.ref().name()), path.peek());
                 if (path.isEmpty()) top.add(e);
                 else path.peek().children.add(e);
                 path.push(e);
@@ -90,6 +97,24 @@ public final class WalkedTree {
 
     /** Resources reached, repeats included. */
     public int resources() { return resources; }
+
+    /**
+     * The queries whose failure loses part of the tree, with how many of them
+     * failed in this walk: a failed state query leaves a resource without its
+     * state, a failed children query leaves everything below it unread. Both
+     * are always listed, with 0 when none failed.
+     */
+    public Map<Query, Integer> lossyFailures() {
+        Map<Query, Integer> out = new EnumMap<>(Query.class);
+        for (Query q : LOSSY) out.put(q, 0);
+        for (Entry e : entries())
+            for (Query q : LOSSY)
+                if (e.failed(q)) out.merge(q, 1, Integer::sum);
+        return out;
+    }
+
+    /** The queries {@link #lossyFailures} counts. */
+    public static final List<Query> LOSSY = List.of(Query.STATE, Query.CHILDREN);
 
     /** Every entry of the tree, depth first, the root first. */
     public List<Entry> entries() {

@@ -21,7 +21,7 @@ class ConsoleArgumentsTest {
             "svg", "usage: svg [--out FILE] [--dot]",
             "watch", "usage: watch [--every SECONDS] [--json]",
             "metrics", "usage: metrics [--out FILE]",
-            "serve", "usage: serve [--listen ADDRESS:PORT] [--min-interval SECONDS]");
+            "serve", "usage: serve [--listen ADDRESS:PORT] [--every SECONDS]");
 
     /** Arguments, then the reason the subcommand gives. */
     static final String[][] CASES = {
@@ -52,10 +52,14 @@ class ConsoleArgumentsTest {
         {"metrics --out", "--out needs a value"},
         {"metrics now", "unexpected argument 'now'"},
         {"serve --listen 9851", "--listen needs ADDRESS:PORT, not '9851'"},
+        {"serve --listen :9851", "--listen needs ADDRESS:PORT, not ':9851'"},
+        {"serve --listen []:9851", "--listen needs ADDRESS:PORT, not '[]:9851'"},
         {"serve --listen 127.0.0.1:99999", "--listen needs a port from 0 to 65535, not '99999'"},
         {"serve --listen 127.0.0.1:http", "--listen needs a port from 0 to 65535, not 'http'"},
         {"serve --min-interval -1", "--min-interval needs a number of seconds, not '-1'"},
         {"serve --min-interval 1e3", "--min-interval needs a number of seconds, not '1e3'"},
+        {"serve --every 0", "--every must be from 0.1 to 86400.0 seconds, not 0"},
+        {"serve --min-interval 0.01", "--min-interval must be from 0.1 to 86400.0 seconds, not 0.01"},
         {"serve --port 80", "unknown option --port"},
     };
 

@@ -86,30 +86,55 @@ final class Exposition {
         return b.toString();
     }
 
-    /** The values the native queries give for the tree's series: state code, up, member, primary, resources. */
+    /** The states that have a series each, by state code. */
+    static final Map<Integer, String> STATES = Map.of(1, "up", 2, "down", 3, "failed", 5, "in_doubt", 6, "unknown");
+
+    /**
+     * The values the native queries give for the tree's series: one state
+     * series per state (1 for the resource's own), with the node (or logical
+     * host) that heads the resource's name as a label, membership, primary,
+     * resources.
+     */
     static Map<String, Map<Map<String, String>, Double>> nativeSeries(SimCluster sim, String cluster) {
         sim.use();
         Map<String, Map<Map<String, String>, Double>> out = new LinkedHashMap<>();
-        for (String m : List.of("orvadm_resource_state", "orvadm_resource_up", "orvadm_node_member",
-                "orvadm_logical_host_primary", "orvadm_walk_resources"))
+        for (String m : List.of("orvadm_resource_state", "orvadm_node_member", "orvadm_logical_host_primary",
+                "orvadm_walk_resources"))
             out.put(m, new LinkedHashMap<>());
         Set<String> seen = new HashSet<>();
-        for (TreeWalker.Visit v : TreeWalker.collect(new Ref(1, cluster, cluster), false)) {
+        List<TreeWalker.Visit> visits = TreeWalker.collect(new Ref(1, cluster, cluster), false);
+        List<String> nodes = new ArrayList<>(), lhosts = new ArrayList<>();
+        for (TreeWalker.Visit v : visits) {
+            if (v.ref().type() == 5 && !nodes.contains(v.ref().name())) nodes.add(v.ref().name());
+            if (v.ref().type() == 6 && !lhosts.contains(v.ref().name())) lhosts.add(v.ref().name());
+        }
+        for (TreeWalker.Visit v : visits) {
             seen.add(v.ref().type() + "/" + v.ref().name());
             ORVResource r = v.resource();
             Integer st = v.result(Query.STATE);
-            Map<String, String> labels = Map.of("type", ResourceNames.type(v.ref().type()),
-                    "name", asLabel(v.ref().name()));
+            String name = v.ref().name();
+            Map<String, String> labels = new LinkedHashMap<>();
+            labels.put("type", ResourceNames.type(v.ref().type()).toLowerCase(java.util.Locale.ROOT).replace(' ', '_'));
+            labels.put("name", asLabel(name));
+            String node = v.ref().type() == 5 ? name : head(name, nodes);
+            if (node != null) labels.put("node", asLabel(node));
+            String lh = v.ref().type() == 3 ? head(name, lhosts) : null;
+            if (lh != null) labels.put("logical_host", asLabel(lh));
             if (st != null && st == 1) {
-                out.get("orvadm_resource_state").putIfAbsent(labels, (double) r.stateCode);
-                out.get("orvadm_resource_up").putIfAbsent(labels, r.stateCode == 1 ? 1.0 : 0.0);
+                Map<Integer, String> states = new LinkedHashMap<>(STATES);
+                states.putIfAbsent(r.stateCode, "state_" + r.stateCode);
+                for (Map.Entry<Integer, String> s : states.entrySet()) {
+                    Map<String, String> l = new LinkedHashMap<>(labels);
+                    l.put("state", s.getValue());
+                    out.get("orvadm_resource_state").putIfAbsent(l, s.getKey() == r.stateCode ? 1.0 : 0.0);
+                }
                 if (v.ref().type() == 5)
-                    out.get("orvadm_node_member").putIfAbsent(Map.of("node", asLabel(v.ref().name())), r.stateCode == 1 ? 1.0 : 0.0);
+                    out.get("orvadm_node_member").putIfAbsent(Map.of("node", asLabel(name)), r.stateCode == 1 ? 1.0 : 0.0);
             }
             Integer p = v.result(Query.PRIMARIES);
             if (v.ref().type() == 6 && p != null && p == 1) {
                 for (Ref primary : r.primaries)
-                    out.get("orvadm_logical_host_primary").putIfAbsent(Map.of("logical_host", asLabel(v.ref().name()),
+                    out.get("orvadm_logical_host_primary").putIfAbsent(Map.of("logical_host", asLabel(name),
                             "node", asLabel(primary.name())), r.currentPrimary != null
                             && r.currentPrimary.name().equals(primary.name()) ? 1.0 : 0.0);
             }
@@ -117,5 +142,13 @@ final class Exposition {
         out.get("orvadm_walk_resources").put(Map.of(), (double) seen.size());
         SimCluster.unuse();
         return out;
+    }
+
+    /** The longest of the names that heads the resource name followed by a dot, or null. */
+    private static String head(String name, List<String> names) {
+        String best = null;
+        for (String n : names)
+            if (name.startsWith(n + ".") && (best == null || n.length() > best.length())) best = n;
+        return best;
     }
 }
