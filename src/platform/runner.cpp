@@ -1,6 +1,7 @@
 #include "platform/runner.hpp"
 
 #include "platform/message.hpp"
+#include "platform/remote_limit.hpp"
 #include "platform/root.hpp"
 #include "util/line_splitter.hpp"
 
@@ -107,10 +108,11 @@ private:
 // descriptor above 2 closed, default signal dispositions and an empty signal
 // mask (the JVM blocks and catches signals that a child must not inherit).
 // A program started directly gets its redirections to /dev/null after that,
-// in the order the shell makes them.
+// in the order the shell makes them. A remote command leads a process group
+// of its own, so that all of it can be killed when it runs out of time.
 class SpawnSetup {
 public:
-    SpawnSetup(int stdout_fd, bool stdout_null = false, bool stderr_null = false) {
+    SpawnSetup(int stdout_fd, bool stdout_null = false, bool stderr_null = false, bool own_group = false) {
         if (posix_spawn_file_actions_init(&actions_) != 0) return;
         if (posix_spawnattr_init(&attr_) != 0) {
             posix_spawn_file_actions_destroy(&actions_);
@@ -129,7 +131,12 @@ public:
         sigemptyset(&none);
         if (ok) ok = posix_spawnattr_setsigdefault(&attr_, &all) == 0;
         if (ok) ok = posix_spawnattr_setsigmask(&attr_, &none) == 0;
-        if (ok) ok = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (own_group) {
+            flags |= POSIX_SPAWN_SETPGROUP;
+            if (ok) ok = posix_spawnattr_setpgroup(&attr_, 0) == 0;
+        }
+        if (ok) ok = posix_spawnattr_setflags(&attr_, flags) == 0;
         ok_ = ok;
     }
     SpawnSetup(const SpawnSetup &) = delete;
@@ -153,11 +160,11 @@ private:
 };
 
 // Spawns /bin/sh -c line.
-bool spawn_shell(const std::string &line, int stdout_fd, pid_t &pid) {
+bool spawn_shell(const std::string &line, int stdout_fd, bool own_group, pid_t &pid) {
     char sh[] = "sh";
     char dash_c[] = "-c";
     char *argv[] = {sh, dash_c, const_cast<char *>(line.c_str()), nullptr};
-    return SpawnSetup(stdout_fd).spawn("/bin/sh", argv, environ, pid);
+    return SpawnSetup(stdout_fd, false, false, own_group).spawn("/bin/sh", argv, environ, pid);
 }
 
 // A command line that the shell would do nothing with but start one program
@@ -357,7 +364,7 @@ struct Child {
 // started, else (and always when asked) through the shell, which then
 // reports whatever stopped the direct start (not found, not executable...)
 // with its own message and status.
-bool start(const std::string &line, Start how, int stdout_fd, Child &child) {
+bool start(const std::string &line, Start how, int stdout_fd, Child &child, bool own_group = false) {
     if (how == Start::automatic) {
         std::optional<DirectCommand> cmd = direct_command(line);
         std::optional<std::string> path = cmd ? program_path(cmd->argv[0]) : std::nullopt;
@@ -366,7 +373,7 @@ bool start(const std::string &line, Start how, int stdout_fd, Child &child) {
             std::vector<char *> argv;
             for (std::string &w : cmd->argv) argv.push_back(w.data());
             argv.push_back(nullptr);
-            SpawnSetup setup(stdout_fd, cmd->stdout_null, cmd->stderr_null);
+            SpawnSetup setup(stdout_fd, cmd->stdout_null, cmd->stderr_null, own_group);
             if (setup.spawn(path->c_str(), argv.data(), env.envp(), child.pid)) {
                 child.direct = true;
                 child.stderr_null = cmd->stderr_null;
@@ -375,7 +382,7 @@ bool start(const std::string &line, Start how, int stdout_fd, Child &child) {
         }
     }
     child.direct = false;
-    return spawn_shell(line, stdout_fd, child.pid);
+    return spawn_shell(line, stdout_fd, own_group, child.pid);
 }
 
 // What the shell makes of the end of a program it started: a program ended
@@ -419,17 +426,13 @@ int wait_for(const Child &child) {
 
 }  // namespace
 
-CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Start how) {
-    CommandResult result;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return result;
-    Fd read_end(fds[0]);
-    Fd write_end(fds[1]);
+namespace {
 
-    Child child;
-    if (!start(line, how, write_end.get(), child)) return result;
-    write_end.reset();
-
+// Reads the child's output to its end and reaps it. With a deadline (a
+// remote command), a child that has not ended by then has its process group
+// killed and reaped: false then, nothing more read.
+bool read_and_reap(const Child &child, Fd &read_end, std::size_t max_line, const LineHandler &on_line,
+                   const remote::Deadline *deadline, int &status) {
     // A handler that throws (out of memory) stops the hand-over, but the
     // output is still drained and the child reaped before the exception
     // goes on, so no process is left behind.
@@ -437,6 +440,11 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     LineSplitter splitter(max_line, LongLine::cut);
     char buf[4096];
     for (;;) {
+        if (deadline != nullptr && !remote::wait_readable(read_end.get(), *deadline)) {
+            remote::kill_group_and_reap(child.pid);
+            if (failure) std::rethrow_exception(failure);
+            return false;
+        }
         ssize_t n = ::read(read_end.get(), buf, sizeof buf);
         if (n > 0) {
             if (failure) continue;
@@ -458,11 +466,92 @@ CommandResult run_lines(const std::string &line, std::size_t max_line, const Lin
     }
     read_end.reset();
 
-    int status = wait_for(child);
+    if (deadline == nullptr) {
+        status = wait_for(child);
+    } else {
+        // The output has ended, but the command may not have.
+        std::optional<int> ended = remote::wait_child(child.pid, *deadline);
+        if (!ended) {
+            remote::kill_group_and_reap(child.pid);
+            if (failure) std::rethrow_exception(failure);
+            return false;
+        }
+        if (*ended < 0) explain_lost_child();
+        status = *ended < 0 ? -1 : as_shell_reports(child, *ended);
+    }
     if (failure) std::rethrow_exception(failure);
-    if (status < 0) return result;
+    return true;
+}
+
+// The result of a remote command that ran out of time, or of a host that
+// did so a moment ago: that of a host that cannot be reached (rsh and rcp
+// end with status 1 and print nothing on standard output).
+CommandResult unreachable() {
+    CommandResult result;
+    result.started = true;
+    result.wait_status = 1 << 8;
+    result.timed_out = true;
+    return result;
+}
+
+// Runs the line with its output on a pipe, as run_lines says; with a
+// deadline in a process group of its own. False when it ran out of time.
+bool run_piped(const std::string &line, Start how, std::size_t max_line, const LineHandler &on_line,
+               const remote::Deadline *deadline, CommandResult &result) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return true;
+    Fd read_end(fds[0]);
+    Fd write_end(fds[1]);
+
+    Child child;
+    if (!start(line, how, write_end.get(), child, deadline != nullptr)) return true;
+    write_end.reset();
+
+    int status = 0;
+    if (!read_and_reap(child, read_end, max_line, on_line, deadline, status)) return false;
+    if (status < 0) return true;
     result.started = true;
     result.wait_status = status;
+    return true;
+}
+
+}  // namespace
+
+CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Start how) {
+    CommandResult result;
+    run_piped(line, how, max_line, on_line, nullptr, result);
+    return result;
+}
+
+CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Remote remote) {
+    if (remote::resting(remote.host)) return unreachable();
+
+    // The lines are held until the command has ended in time, so that one
+    // that runs out of time hands on nothing; past kRemoteHeldMax bytes
+    // they are handed on as they come.
+    std::vector<std::string> held;
+    std::size_t held_bytes = 0;
+    bool streaming = false;
+    auto hold = [&](std::string_view l) {
+        if (!streaming && held_bytes + l.size() > kRemoteHeldMax) {
+            streaming = true;
+            for (const std::string &h : held) on_line(h);
+            held.clear();
+        }
+        if (streaming) {
+            on_line(l);
+            return;
+        }
+        held.emplace_back(l);
+        held_bytes += l.size();
+    };
+    remote::Deadline deadline(remote::limit());
+    CommandResult result;
+    if (!run_piped(line, Start::automatic, max_line, hold, &deadline, result)) {
+        remote::ran_out_of_time(remote.host);
+        return unreachable();
+    }
+    for (const std::string &h : held) on_line(h);
     return result;
 }
 
@@ -478,6 +567,26 @@ CommandResult run_status(const std::string &line, Start how) {
     if (status < 0) return result;
     result.started = true;
     result.wait_status = status;
+    return result;
+}
+
+CommandResult run_status(const std::string &line, Remote remote) {
+    if (remote::resting(remote.host)) return unreachable();
+    CommandResult result;
+    Child child;
+    if (!start(line, Start::automatic, -1, child, true)) return result;
+    std::optional<int> ended = remote::wait_child(child.pid, remote::Deadline(remote::limit()));
+    if (!ended) {
+        remote::kill_group_and_reap(child.pid);
+        remote::ran_out_of_time(remote.host);
+        return unreachable();
+    }
+    if (*ended < 0) {
+        explain_lost_child();
+        return result;
+    }
+    result.started = true;
+    result.wait_status = as_shell_reports(child, *ended);
     return result;
 }
 
