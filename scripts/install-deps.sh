@@ -11,6 +11,7 @@ packages=(
   libre2-dev libpcre2-dev libsystemd-dev syslog-ng-core
   python3 bsdutils coreutils util-linux systemd bc valgrind graphviz
   prometheus
+  iproute2 nftables openbsd-inetd rsh-server rsh-client openssh-server openssh-client
 )
 
 missing=()
