@@ -42,6 +42,19 @@ std::string shell_quote(std::string_view word) {
 
 namespace {
 
+bool plain_char(char c);
+
+// The path of a remote copy as a word for the other node's shell: as it
+// stands when it is an absolute path of characters the shell gives no
+// meaning, else quoted. Every remote copy reads a plain path alike: BSD rcp
+// and scp -O have the other node's shell read it, scp's SFTP mode takes it
+// as it stands, and scp -O checks that the file sent is the one named. A
+// quoted path reaches only the copies that have a shell read it.
+std::string remote_path_word(std::string_view path) {
+    bool plain = !path.empty() && path.front() == '/' && std::all_of(path.begin(), path.end(), plain_char);
+    return plain ? std::string(path) : shell_quote(path);
+}
+
 // The line of a refused host: it fails at once and prints nothing.
 constexpr const char *kRefusedHostLine = "exit 1";
 
@@ -71,7 +84,7 @@ std::string remote_copy_line(std::string_view rcp, std::string_view host, std::s
     if (refused_host(host)) return kRefusedHostLine;
     std::string source(host);
     source += ':';
-    source += shell_quote(path);
+    source += remote_path_word(path);
     std::string out(rcp);
     out += " -p ";
     out += shell_quote(source);

@@ -35,9 +35,11 @@ std::string remote_line(std::string_view rsh, std::string_view host, std::string
 
 // The command line that copies `path` from another node into the local file
 // `dest` with `rcp -p` (rcp is a command name found on PATH). rcp has the
-// other node's shell read the path ("rcp -f PATH" runs there), so the path
-// is quoted for that shell, and HOST:'PATH' is quoted once more for the
-// local one. A host that begins with "-" is refused as by remote_line.
+// other node's shell read the path ("rcp -f PATH" runs there), so a path
+// that holds any character the shell gives a meaning is quoted for that
+// shell (an absolute path of plain characters goes as it stands, which scp
+// as rcp reads too), and HOST:PATH is quoted once more for the local one. A
+// host that begins with "-" is refused as by remote_line.
 std::string remote_copy_line(std::string_view rcp, std::string_view host, std::string_view path,
                              std::string_view dest);
 

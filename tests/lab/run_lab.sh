@@ -52,9 +52,13 @@ walk_lab() {
   walk_ms=$(((end - start) / 1000000))
 }
 
+# OpenSSH refuses some of what BSD rsh takes (same_tree.py --over-ssh).
+compare=()
+[ "$client" = rsh ] || compare=(--over-ssh)
+
 same() {
   local what=$1 sim=$2 simroot=$3 lab=$4
-  if python3 "$source/tests/lab/same_tree.py" "$sim" "$simroot" "$lab" > "$work/diff"; then
+  if python3 "$source/tests/lab/same_tree.py" "${compare[@]}" "$sim" "$simroot" "$lab" > "$work/diff"; then
     echo "ok: $what"
   else
     fail "$what: the lab's tree differs from the simulated one"
@@ -113,9 +117,16 @@ fault() {
   echo "fault $name: $walk_ms ms"
 }
 
+fault "node frozen (daemons stopped)" "lab_daemons 3 STOP" "lab_daemons 3 CONT"
+if [ "$client" != rsh ]; then
+  # Over OpenSSH the frozen node, the fault that waits for ever without the
+  # bound, is enough: the other faults reach the same runner as over rsh.
+  [ "$failures" -eq 0 ] || exit 1
+  echo "lab: all passed"
+  exit 0
+fi
 fault "link down" "lab_link 3 down" "lab_link 3 up"
 fault "remote shell daemon not running (refused)" "lab_daemons 3 KILL" "lab_restart_daemons 3; lab_wait_daemons $daemons"
-fault "node frozen (daemons stopped)" "lab_daemons 3 STOP" "lab_daemons 3 CONT"
 
 # Half the frames dropped: some commands get through, some do not; each
 # walk ends within the bound and leaves nothing behind.
