@@ -93,10 +93,11 @@ done  # the lab of the demo shape stays up
 # ---- faults on node 3 (phys-beta) ------------------------------------------
 
 # The lab of the demo shape is up. A healthy walk, for the time a fault may
-# add: at most twice the limit, and a margin for a loaded machine.
+# add: at most twice the limit, and a margin for a loaded machine (3 s and a
+# quarter of the healthy walk: CI runs other suites beside this one).
 walk_lab "$work/healthy.json"
 healthy_ms=$walk_ms
-bound_ms=$((healthy_ms + 2 * limit * 1000 + 3000))
+bound_ms=$((healthy_ms + 2 * limit * 1000 + 3000 + healthy_ms / 4))
 echo "healthy walk: $healthy_ms ms, a walk with a fault ends within $bound_ms ms"
 
 gen "$work/beta-unreachable" --shape "$source/sim/demo.json" --unreachable phys-beta
