@@ -84,7 +84,9 @@ for shape in hostile demo; do
   walk_lab "$work/$shape-lab.json"
   same "$shape shape over $client" "$work/$shape-sim.json" "$root" "$work/$shape-lab.json"
   for m in "${markers[@]}"; do
-    found=$(find "$work" /tmp -maxdepth 6 -name "$m" 2> /dev/null | head -n 1)
+    # find fails when another program's file goes away under it: only what
+    # it finds counts.
+    found=$({ find "$work" /tmp -maxdepth 6 -name "$m" 2> /dev/null || true; } | head -n 1)
     [ -z "$found" ] || fail "$shape: a shell ran a hostile name: $found"
   done
   [ $shape = demo ] || lab_down
