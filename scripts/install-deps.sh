@@ -11,6 +11,7 @@ packages=(
   libre2-dev libpcre2-dev libsystemd-dev pkg-config syslog-ng-core
   python3 gcc bsdutils coreutils util-linux systemd bc valgrind graphviz man-db
   prometheus
+  iproute2 nftables openbsd-inetd rsh-server rsh-client openssh-server openssh-client
 )
 
 missing=()

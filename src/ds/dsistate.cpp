@@ -240,12 +240,16 @@ State nfs_state(const char *lh) {
             return kUnknownState;
         }
         std::string line = orv::remote_copy_line(orv::paths::kRcp, *host, to_read, copy->path());
-        orv::CommandResult r = orv::run_status(line);
+        orv::CommandResult r = orv::run_status(line, orv::Remote{*host});
         if (!r.started) {
             orv::message("dsistate:     \t    \t    \tget_nfs_state() -- Cannot rcp NFS status file.\n");
             orv::message("cmdbuf is -- %s.\n", line.c_str());
             return kUnknownState;
         }
+        // A copy cut off by the time limit may have written part of the
+        // file: it is emptied, as the copy from a host that cannot be
+        // reached leaves it.
+        if (r.timed_out && ::truncate(copy->path().c_str(), 0) != 0) return kUnknownState;
         // A failed copy leaves the file empty: it is read like any other.
         to_read = copy->path();
     }

@@ -42,23 +42,29 @@ bool port_status(PortId port, bool &up) {
     for (const auto &host : orv::node_hostnames(cdb.get(), count)) {
         if (found) break;
         std::string line;
+        std::optional<std::string> hahost;  // the host reached through rsh, none for this node
         if (host.name == *local) {
             if (!orv::provider::executable(orv::paths::kLinkscan)) continue;
             line = orv::sci::link_status_line();
         } else {
             // An empty address names no host to reach: the node is passed
             // over as one that cannot be reached.
-            std::optional<std::string> hahost = orv::provider::member_hahost(states, host.name);
+            hahost = orv::provider::member_hahost(states, host.name);
             if (!hahost || hahost->empty()) continue;
             line = orv::sci::link_status_line(*hahost);
         }
-        orv::run_field_lines(line, orv::sci::link_status_fields(), orv::kDefaultLineMax, [&](std::string_view l) {
+        auto take = [&](std::string_view l) {
             if (found) return;
             std::optional<bool> link = orv::net::port_link_line(l, port);
             if (!link) return;
             found = true;
             up = *link;
-        });
+        };
+        if (hahost)
+            orv::run_field_lines(line, orv::sci::link_status_fields(), orv::kDefaultLineMax, take,
+                                 orv::Remote{*hahost});
+        else
+            orv::run_field_lines(line, orv::sci::link_status_fields(), orv::kDefaultLineMax, take);
     }
     return true;
 }

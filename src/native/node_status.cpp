@@ -182,6 +182,7 @@ std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
     std::optional<std::string> local = local_node_name();
     if (!local) return std::nullopt;
     std::string line;
+    std::string host;  // the host reached through rsh, empty for this node
     if (node == *local) {
         // The node itself: the local monitor, without asking its state.
         if (::access(rooted(paths::kAfgstat).c_str(), X_OK) != 0) return std::nullopt;
@@ -191,7 +192,7 @@ std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
         // member, else under its own name.
         std::optional<int> code = state_code(node);
         if (!code) return std::nullopt;
-        std::string host = node;
+        host = node;
         if (*code == ORVADM_STATE_UP) {
             std::optional<std::string> address = hahost(node);
             if (!address) return std::nullopt;
@@ -204,7 +205,7 @@ std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
     // endless report holds no more than that.
     std::vector<std::string> groups;
     bool overflow = false;
-    CommandResult run = run_lines(line, kDefaultLineMax, [&](std::string_view l) {
+    auto take = [&](std::string_view l) {
         std::string_view group = afg_group_of(l);
         if (group.empty() || overflow) return;
         if (groups.size() == kMaxGroups) {
@@ -213,7 +214,9 @@ std::optional<std::vector<std::string>> afg_groups(const std::string &node) {
             return;
         }
         groups.emplace_back(group);
-    });
+    };
+    CommandResult run = host.empty() ? run_lines(line, kDefaultLineMax, take)
+                                     : run_lines(line, kDefaultLineMax, take, Remote{host});
     if (!run.started || overflow) return std::nullopt;
     return groups;
 }

@@ -63,18 +63,21 @@ std::optional<std::string> interconnect_status(const std::string &node, int i) {
     std::optional<std::string> local = orv::cnode::local_node_name();
     if (!local) return std::nullopt;
     std::string line;
+    std::optional<std::string> hahost;  // the host reached through rsh, none for this node
     if (node == *local) {
         if (!orv::provider::executable(orv::paths::kMembview)) return std::nullopt;
         line = orv::cmdline::membview_line();
     } else {
-        std::optional<std::string> hahost = orv::cnode::hahost(node);
+        hahost = orv::cnode::hahost(node);
         if (!hahost) return std::nullopt;
         line = orv::cmdline::membview_remote_line(*hahost);
     }
     std::string status;
-    orv::CommandResult run = orv::run_lines(line, orv::kDefaultLineMax, [&](std::string_view l) {
+    auto take = [&](std::string_view l) {
         if (std::optional<std::string> text = orv::net::interconnect_status(l, i)) status = std::move(*text);
-    });
+    };
+    orv::CommandResult run = hahost ? orv::run_lines(line, orv::kDefaultLineMax, take, orv::Remote{*hahost})
+                                    : orv::run_lines(line, orv::kDefaultLineMax, take);
     if (!run.started) return std::nullopt;
     return status;
 }

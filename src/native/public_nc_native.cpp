@@ -76,7 +76,7 @@ int orvadm_get_public_nc_children(int, const char *name, orvadm_rsrc_t ***childr
         orv::CommandResult read =
             orv::run_lines(orv::cmdline::afgconfig_line(*hahost), orv::kDefaultLineMax, [&](std::string_view line) {
                 if (!adapters) adapters = orv::net::afgconfig_adapters(line, group->rest);
-            });
+            }, orv::Remote{*hahost});
         if (!read.started) return 0;
         orv::RsrcList list;
         for (const std::string &adapter : adapters.value_or(std::vector<std::string>{})) {

@@ -26,7 +26,7 @@ int orvadm_get_srvc_replica_state(int, const char *name, orvadm_state_t **state)
             orv::run_lines(orv::cmdline::pdb_check_line(parts->node, orv::net::pdb_check_command(parts->rest)),
                            orv::kDefaultLineMax, [&](std::string_view line) {
                                if (!verdict) verdict = orv::net::pdb_verdict(line);
-                           });
+                           }, orv::Remote{parts->node});
             if (verdict) code = *verdict;
         }
         if (code == ORVADM_STATE_UP) return orv::make_state(state, code, "Up");

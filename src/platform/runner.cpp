@@ -1,6 +1,7 @@
 #include "platform/runner.hpp"
 
 #include "platform/message.hpp"
+#include "platform/remote_limit.hpp"
 #include "platform/root.hpp"
 #include "platform/spawn.hpp"
 #include "util/field_cut.hpp"
@@ -43,6 +44,19 @@ std::string shell_quote(std::string_view word) {
 }
 
 namespace {
+
+bool plain_char(char c);
+
+// The path of a remote copy as a word for the other node's shell: as it
+// stands when it is an absolute path of characters the shell gives no
+// meaning, else quoted. Every remote copy reads a plain path alike: BSD rcp
+// and scp -O have the other node's shell read it, scp's SFTP mode takes it
+// as it stands, and scp -O checks that the file sent is the one named. A
+// quoted path reaches only the copies that have a shell read it.
+std::string remote_path_word(std::string_view path) {
+    bool plain = !path.empty() && path.front() == '/' && std::all_of(path.begin(), path.end(), plain_char);
+    return plain ? std::string(path) : shell_quote(path);
+}
 
 // The line of a refused host: it fails at once and prints nothing.
 constexpr const char *kRefusedHostLine = "exit 1";
@@ -102,7 +116,7 @@ std::string remote_copy_line(std::string_view rcp, std::string_view host, std::s
     if (refused_host(host, RemoteUse::copy)) return kRefusedHostLine;
     std::string source(host);
     source += ':';
-    source += shell_quote(path);
+    source += remote_path_word(path);
     std::string out(rcp);
     out += " -p ";
     out += shell_quote(source);
@@ -134,11 +148,13 @@ private:
     int fd_;
 };
 
-// Spawns /bin/sh -c line.
-bool spawn_shell(const std::string &line, int stdout_fd, pid_t &pid) {
+// Spawns /bin/sh -c line; a remote command leads a process group of its
+// own, so that all of it can be killed when it runs out of time.
+bool spawn_shell(const std::string &line, int stdout_fd, bool own_group, pid_t &pid) {
     SpawnOptions options;
     options.shell_line = &line;
     options.stdout_fd = stdout_fd;
+    options.new_process_group = own_group;
     return spawn(options, pid);
 }
 
@@ -339,7 +355,7 @@ struct Child {
 // started, else (and always when asked) through the shell, which then
 // reports whatever stopped the direct start (not found, not executable...)
 // with its own message and status.
-bool start(const std::string &line, Start how, int stdout_fd, Child &child) {
+bool start(const std::string &line, Start how, int stdout_fd, Child &child, bool own_group = false) {
     if (how == Start::automatic) {
         std::optional<DirectCommand> cmd = direct_command(line);
         std::optional<std::string> path = cmd ? program_path(cmd->argv[0]) : std::nullopt;
@@ -358,6 +374,7 @@ bool start(const std::string &line, Start how, int stdout_fd, Child &child) {
             options.stdout_fd = stdout_fd;
             options.stdout_null = cmd->stdout_null;
             options.stderr_null = cmd->stderr_null;
+            options.new_process_group = own_group;
             if (spawn(options, child.pid)) {
                 child.direct = true;
                 child.stderr_null = cmd->stderr_null;
@@ -366,7 +383,7 @@ bool start(const std::string &line, Start how, int stdout_fd, Child &child) {
         }
     }
     child.direct = false;
-    return spawn_shell(line, stdout_fd, child.pid);
+    return spawn_shell(line, stdout_fd, own_group, child.pid);
 }
 
 // What the shell makes of the end of a program it started: a program ended
@@ -412,20 +429,12 @@ int wait_for(const Child &child) {
 
 namespace {
 
-// Runs the line, handing its output to the splitter, through the field
-// selection when there is one.
-CommandResult run_split(const std::string &line, std::size_t max_line, const Fields *fields,
-                        const LineHandler &on_line, Start how) {
-    CommandResult result;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return result;
-    Fd read_end(fds[0]);
-    Fd write_end(fds[1]);
-
-    Child child;
-    if (!start(line, how, write_end.get(), child)) return result;
-    write_end.reset();
-
+// Reads the child's output to its end, through the field selection when
+// there is one, and reaps it. With a deadline (a remote command), a child
+// that has not ended by then has its process group killed and reaped:
+// false then, nothing more read.
+bool read_and_reap(const Child &child, Fd &read_end, std::size_t max_line, const Fields *fields,
+                   const LineHandler &on_line, const remote::Deadline *deadline, int &status) {
     // A handler that throws (out of memory) stops the hand-over, but the
     // output is still drained and the child reaped before the exception
     // goes on, so no process is left behind.
@@ -436,6 +445,11 @@ CommandResult run_split(const std::string &line, std::size_t max_line, const Fie
     const FieldCut::Sink to_splitter = [&](std::string_view bytes) { splitter.feed(bytes, on_line); };
     char buf[4096];
     for (;;) {
+        if (deadline != nullptr && !remote::wait_readable(read_end.get(), *deadline)) {
+            remote::kill_group_and_reap(child.pid);
+            if (failure) std::rethrow_exception(failure);
+            return false;
+        }
         ssize_t n = ::read(read_end.get(), buf, sizeof buf);
         if (n > 0) {
             if (failure) continue;
@@ -462,23 +476,110 @@ CommandResult run_split(const std::string &line, std::size_t max_line, const Fie
     }
     read_end.reset();
 
-    int status = wait_for(child);
+    if (deadline == nullptr) {
+        status = wait_for(child);
+    } else {
+        // The output has ended, but the command may not have.
+        std::optional<int> ended = remote::wait_child(child.pid, *deadline);
+        if (!ended) {
+            remote::kill_group_and_reap(child.pid);
+            if (failure) std::rethrow_exception(failure);
+            return false;
+        }
+        if (*ended < 0) explain_lost_child();
+        status = *ended < 0 ? -1 : as_shell_reports(child, *ended);
+    }
     if (failure) std::rethrow_exception(failure);
-    if (status < 0) return result;
+    return true;
+}
+
+// The result of a remote command that ran out of time, or of a host that
+// did so a moment ago: that of a host that cannot be reached (rsh and rcp
+// end with status 1 and print nothing on standard output).
+CommandResult unreachable() {
+    CommandResult result;
+    result.started = true;
+    result.wait_status = 1 << 8;
+    result.timed_out = true;
+    return result;
+}
+
+// Runs the line with its output on a pipe, as run_lines says; with a
+// deadline in a process group of its own. False when it ran out of time.
+bool run_piped(const std::string &line, Start how, std::size_t max_line, const Fields *fields,
+               const LineHandler &on_line, const remote::Deadline *deadline, CommandResult &result) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return true;
+    Fd read_end(fds[0]);
+    Fd write_end(fds[1]);
+
+    Child child;
+    if (!start(line, how, write_end.get(), child, deadline != nullptr)) return true;
+    write_end.reset();
+
+    int status = 0;
+    if (!read_and_reap(child, read_end, max_line, fields, on_line, deadline, status)) return false;
+    if (status < 0) return true;
     result.started = true;
     result.wait_status = status;
+    return true;
+}
+
+// Runs a remote line within the limit. Its lines are held until the command
+// has ended in time, so that one that runs out of time hands on nothing;
+// past kRemoteHeldMax bytes they are handed on as they come.
+CommandResult run_remote(const std::string &line, std::size_t max_line, const Fields *fields,
+                         const LineHandler &on_line, std::string_view host) {
+    if (remote::resting(host)) return unreachable();
+
+    std::vector<std::string> held;
+    std::size_t held_bytes = 0;
+    bool streaming = false;
+    auto hold = [&](std::string_view l) {
+        if (!streaming && held_bytes + l.size() > kRemoteHeldMax) {
+            streaming = true;
+            for (const std::string &h : held) on_line(h);
+            held.clear();
+        }
+        if (streaming) {
+            on_line(l);
+            return;
+        }
+        held.emplace_back(l);
+        held_bytes += l.size();
+    };
+    remote::Deadline deadline(remote::limit());
+    CommandResult result;
+    if (!run_piped(line, Start::automatic, max_line, fields, hold, &deadline, result)) {
+        remote::ran_out_of_time(host);
+        return unreachable();
+    }
+    for (const std::string &h : held) on_line(h);
     return result;
 }
 
 }  // namespace
 
 CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Start how) {
-    return run_split(line, max_line, nullptr, on_line, how);
+    CommandResult result;
+    run_piped(line, how, max_line, nullptr, on_line, nullptr, result);
+    return result;
+}
+
+CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Remote remote) {
+    return run_remote(line, max_line, nullptr, on_line, remote.host);
 }
 
 CommandResult run_field_lines(const std::string &line, const Fields &fields, std::size_t max_line,
                               const LineHandler &on_line, Start how) {
-    return run_split(line, max_line, &fields, on_line, how);
+    CommandResult result;
+    run_piped(line, how, max_line, &fields, on_line, nullptr, result);
+    return result;
+}
+
+CommandResult run_field_lines(const std::string &line, const Fields &fields, std::size_t max_line,
+                              const LineHandler &on_line, Remote remote) {
+    return run_remote(line, max_line, &fields, on_line, remote.host);
 }
 
 CommandResult run_capture(const std::string &line, std::size_t max_line, std::vector<std::string> &lines) {
@@ -493,6 +594,26 @@ CommandResult run_status(const std::string &line, Start how) {
     if (status < 0) return result;
     result.started = true;
     result.wait_status = status;
+    return result;
+}
+
+CommandResult run_status(const std::string &line, Remote remote) {
+    if (remote::resting(remote.host)) return unreachable();
+    CommandResult result;
+    Child child;
+    if (!start(line, Start::automatic, -1, child, true)) return result;
+    std::optional<int> ended = remote::wait_child(child.pid, remote::Deadline(remote::limit()));
+    if (!ended) {
+        remote::kill_group_and_reap(child.pid);
+        remote::ran_out_of_time(remote.host);
+        return unreachable();
+    }
+    if (*ended < 0) {
+        explain_lost_child();
+        return result;
+    }
+    result.started = true;
+    result.wait_status = as_shell_reports(child, *ended);
     return result;
 }
 

@@ -56,15 +56,18 @@ std::string remote_line(std::string_view rsh, std::string_view host, std::string
 
 // The command line that copies `path` from another node into the local file
 // `dest` with `rcp -p` (rcp is a command name found on PATH). rcp has the
-// other node's shell read the path ("rcp -f PATH" runs there), so the path
-// is quoted for that shell, and HOST:'PATH' is quoted once more for the
-// local one. A host is refused as by remote_line, an IPv6 literal too.
+// other node's shell read the path ("rcp -f PATH" runs there), so a path
+// that holds any character the shell gives a meaning is quoted for that
+// shell (an absolute path of plain characters goes as it stands, which scp
+// as rcp reads too), and HOST:PATH is quoted once more for the local one. A
+// host is refused as by remote_line, an IPv6 literal too.
 std::string remote_copy_line(std::string_view rcp, std::string_view host, std::string_view path,
                              std::string_view dest);
 
 struct CommandResult {
     bool started = false;  // the shell could be started
     int wait_status = 0;   // status from waitpid, valid when started
+    bool timed_out = false;  // a remote command that ran out of time (see Remote)
 
     // The shell ended normally (not by a signal).
     bool exited() const;
@@ -109,5 +112,25 @@ CommandResult run_capture(const std::string &line, std::size_t max_line, std::ve
 // Runs the command line for its exit status only, as system() does: the
 // child writes to the host's standard output and error.
 CommandResult run_status(const std::string &line, Start how = Start::automatic);
+
+// A command line that runs a command on another node (remote_line,
+// remote_copy_line): the host it reaches. Such a line runs in its own
+// process group and within the limit of platform/remote_limit.hpp. When it
+// has not ended by then, the whole group is killed and reaped and the
+// result is that of a host that cannot be reached: started, exit status 1,
+// no output line handed on (timed_out says why). Its output lines are
+// therefore held until it ends (up to kRemoteHeldMax bytes; a longer output
+// is handed on as it comes, as a local command's). A host that ran out of
+// time a moment ago is answered so at once, without starting the line.
+struct Remote {
+    std::string_view host;
+};
+
+inline constexpr std::size_t kRemoteHeldMax = 256 * 1024;
+
+CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Remote remote);
+CommandResult run_field_lines(const std::string &line, const Fields &fields, std::size_t max_line,
+                              const LineHandler &on_line, Remote remote);
+CommandResult run_status(const std::string &line, Remote remote);
 
 }  // namespace orv

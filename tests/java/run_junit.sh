@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one group of JVM suites under -Xcheck:jni and fails when the JVM
-# printed any JNI warning. Usage: run_junit.sh real|bridge|journal|journal-journalctl BUILD_DIR SOURCE_DIR
+# printed any JNI warning. Usage: run_junit.sh real|bridge|bound|journal|journal-journalctl BUILD_DIR SOURCE_DIR
 # (journal: the suites of the system journal, run inside the namespace of
 # tests/journal/run_in_namespace.sh, with the library's own journal reader;
 # journal-journalctl: the same, reading through journalctl)
@@ -14,7 +14,12 @@ case $mode in
   real)
     library=$build/liborvadm.so.1
     select=(--select-package com.quoin.orv.test --exclude-package com.quoin.orv.test.bridge
-            --exclude-package com.quoin.orv.test.journal) ;;
+            --exclude-package com.quoin.orv.test.journal --exclude-classname '.*RemoteBoundTest') ;;
+  bound)
+    # The bound on remote commands: a JVM whose environment sets a short limit.
+    export ORVADM_REMOTE_TIMEOUT=2
+    library=$build/liborvadm.so.1
+    select=(--select-class com.quoin.orv.test.RemoteBoundTest) ;;
   journal)
     library=$build/liborvadm.so.1
     reader=orvadm-journal-reader
@@ -30,7 +35,7 @@ case $mode in
   bridge)
     library=$build/liborvadm_testbridge.so
     select=(--select-package com.quoin.orv.test.bridge) ;;
-  *) echo "usage: $0 real|bridge|journal|journal-journalctl BUILD_DIR SOURCE_DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 real|bridge|bound|journal|journal-journalctl BUILD_DIR SOURCE_DIR" >&2; exit 2 ;;
 esac
 
 log=$(mktemp)

@@ -417,6 +417,29 @@ TEST(ShellQuote, TheCopiedPathIsOneWordForTheOtherNodesShell) {
     for (const char *m : {"pL1", "qL1", "rL1", "sL1"}) EXPECT_FALSE(std::filesystem::exists(s.dir() + "/" + m)) << m;
 }
 
+TEST(ShellQuote, TheCopiedPathIsQuotedOnlyWhenTheShellWouldReadItOtherwise) {
+    // scp as rcp takes an unquoted path in its SFTP mode and checks the name
+    // sent in its -O mode: a plain absolute path goes as it stands.
+    struct Case {
+        std::string path;
+        std::string source;  // the HOST:PATH word that rcp gets
+    } cases[] = {
+        {"/var/opt/x/lh-web/status", "h:/var/opt/x/lh-web/status"},
+        {"/a_b/c.d,e+f@g%h=i:j", "h:/a_b/c.d,e+f@g%h=i:j"},
+        {"/a b", "h:'/a b'"},
+        {"/it's", "h:'/it'\\''s'"},
+        {"/x$(y)", "h:'/x$(y)'"},
+        {"/x*", "h:'/x*'"},
+        {"/~x", "h:'/~x'"},
+        {"relative/x", "h:'relative/x'"},
+        {"-f", "h:'-f'"},
+    };
+    for (const Case &c : cases) {
+        std::string line = orv::remote_copy_line("rcp", "h", c.path, "/tmp/d");
+        EXPECT_EQ(line, "rcp -p " + orv::shell_quote(c.source) + " '/tmp/d'") << c.path;
+    }
+}
+
 TEST(Runner, ChildSeesOnlyTheStandardDescriptors) {
     int fd = ::open("/dev/zero", O_RDONLY);  // inheritable: no close-on-exec
     ASSERT_GE(fd, 3);

@@ -149,13 +149,14 @@ class InstanceStateTest {
         assertEquals(is(2, "Not Ok"), state("lh2.NFS.lh2"));
         List<SimCluster.Call> runs = sim.runs();
         assertEquals(2, runs.size());
-        // rcp here, with the path quoted for the master's shell; the master's
-        // shell then reads it back as one word for its side of the copy.
+        // rcp here, with the path as it stands (plain characters: scp as rcp
+        // reads it too); the master's shell then reads it back as one word
+        // for its side of the copy.
         String status = sim.cluster.root() + "/var/opt/QTRXcluster/fm/fmstatus/nfs/lh2/status";
         SimCluster.Call rcp = runs.get(0);
         assertEquals("rcp", rcp.cmd());
         assertEquals(sim.local, rcp.node());
-        assertEquals(List.of("-p", "alpha-priv:'" + status + "'"), rcp.argv().subList(0, 2));
+        assertEquals(List.of("-p", "alpha-priv:" + status), rcp.argv().subList(0, 2));
         assertTrue(rcp.argv().get(2).startsWith(sim.cluster.root() + "/tmp/lh2_nfs.remote_stat"), rcp.argv().get(2));
         assertEquals(new SimCluster.Call("rcp", "alpha", List.of("-f", status)), runs.get(1));
         // Further text on the line: unknown.
