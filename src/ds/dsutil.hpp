@@ -181,30 +181,18 @@ State settle(int ds_code, int code, Part text);
 // The state of an NFS status text ("OK", "NOTOK", ignoring case).
 State nfs_text_state(std::string_view text);
 
-// A text file of a data service, read line by line as a 256-byte buffer
+// A text file of a data service is read line by line as a 256-byte buffer
 // holds them: a line of at most kTextMax characters is handed on with its
 // newline (the last one may lack it). A line that is longer is passed over
 // whole (LongLine::skip), so that no piece of it is read as a line of its
 // own and no value is cut short. Text from a NUL byte to the end of its line
-// is not seen, as the string functions on such a buffer would not see it.
-class LineReader {
-public:
-    static constexpr std::size_t kTextMax = 255;
-
-    // Opens the fixed path under the installation root.
-    explicit LineReader(std::string_view fixed_path);
-    // Reads a stream the caller owns (kept open).
-    explicit LineReader(std::FILE *stream);
-
-    bool is_open() const { return in_.is_open(); }
-    // The next line, or false at the end of the file or when reading failed.
-    bool next(std::string &line);
-    // Reading failed (a directory in the file's place, an I/O error): what
-    // was read is not the file's content, and the caller fails.
-    bool failed() const { return in_.error(); }
-
-private:
-    orv::LineReader in_;
-};
+// is not seen, as the string functions on such a buffer would not see it
+// (Nul::hides_rest). A reader whose error() is set read something that is
+// not the file's content, and the caller fails.
+inline constexpr std::size_t kTextMax = 255;
+// Opens the fixed path under the installation root.
+orv::LineReader text_file(std::string_view fixed_path);
+// Reads a stream the caller owns (kept open).
+orv::LineReader text_stream(std::FILE *stream);
 
 }  // namespace orv::ds

@@ -130,16 +130,12 @@ void fill_prop(const orvadm_prop_t *tmpl, Part value, orvadm_prop_t *rec) {
     rec->value = orv::c_copy(v);
 }
 
-LineReader::LineReader(std::string_view fixed_path)
-    : in_(orv::rooted(fixed_path), kTextMax + 1, orv::LongLine::skip) {}
+orv::LineReader text_file(std::string_view fixed_path) {
+    return orv::LineReader(orv::rooted(fixed_path), kTextMax + 1, orv::LongLine::skip, orv::Nul::hides_rest);
+}
 
-LineReader::LineReader(std::FILE *stream) : in_(stream, kTextMax + 1, orv::LongLine::skip) {}
-
-bool LineReader::next(std::string &line) {
-    if (!in_.next(line)) return false;
-    std::size_t nul = line.find('\0');
-    if (nul != std::string::npos) line.resize(nul);  // the newline goes with the rest
-    return true;
+orv::LineReader text_stream(std::FILE *stream) {
+    return orv::LineReader(stream, kTextMax + 1, orv::LongLine::skip, orv::Nul::hides_rest);
 }
 
 }  // namespace orv::ds
