@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ds/confparse.hpp"
-#include "ds/dsutil.hpp"
+#include "ds/names.hpp"
 
 namespace {
 

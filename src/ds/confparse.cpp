@@ -4,9 +4,12 @@
 // instance. The files belong to the data services' own tools; they are only
 // read here.
 #include "ds/confparse.hpp"
+#include "ds/instances.hpp"
+#include "ds/rows.hpp"
 
 #include <cstring>
 
+#include "kit/c_entry.hpp"
 #include "util/answers.hpp"
 #include "util/paths.hpp"
 

@@ -1,10 +1,13 @@
 // The small pieces every module of the data-service layer shares: filling a
 // property from its template, splitting an instance's full name, turning the
-// enumerators' name triples into resource lists, and the helpers of
-// dsutil.hpp.
+// enumerators' name triples into resource lists, and the opening of the
+// data services' text files.
 #include <cstring>
 
-#include "ds/dsutil.hpp"
+#include "ds/confparse.hpp"
+#include "ds/names.hpp"
+#include "ds/rows.hpp"
+#include "kit/c_entry.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
 
