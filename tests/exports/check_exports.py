@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the dynamic symbol table of liborvadm.so.1 against the public
 headers: every function and table that include/orvadm/ declares with
-ORVADM_API is exported, every JNI entry point of the Java classes is exported, and
+ORVADM_API (the provider families through their declaring macros) is
+exported, every JNI entry point of the Java classes is exported, and
 nothing else is (the C++ internals stay hidden).
 
 Usage: check_exports.py LIBRARY INCLUDE_DIR JAVA_SOURCE_DIR
@@ -10,6 +11,10 @@ import pathlib
 import re
 import subprocess
 import sys
+
+PROVIDER_OPS = ["state", "props", "child_types", "children", "primaries",
+                "current_primary", "poss_mastered", "affiliates"]
+
 
 def declared(include_dir):
     names = set()
@@ -20,6 +25,10 @@ def declared(include_dir):
         text = re.sub(r"#define(?:[^\n]*\\\n)*[^\n]*", "", text)
         for m in re.finditer(r"ORVADM_API\s+(?:extern\s+)?[^;()]*?\b([A-Za-z_]\w*)\s*(?:\(|\[|;)", text):
             names.add(m.group(1))
+        for m in re.finditer(r"ORVADM_DECLARE_PROVIDER\((\w+)\)", text):
+            names.update(f"orvadm_get_{m.group(1)}_{op}" for op in PROVIDER_OPS)
+        for m in re.finditer(r"ORVADM_DECLARE_IS_CHILD\((\w+)\)", text):
+            names.add(f"orvadm_is_{m.group(1)}_child")
     return names
 
 
