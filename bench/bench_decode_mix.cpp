@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "event/event_map.hpp"
+#include "event/id_traits.hpp"
 #include "event/syslog_decoder.hpp"
 #include "event_mix.hpp"
 

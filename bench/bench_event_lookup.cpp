@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "event/event_map.hpp"
+#include "event/id_traits.hpp"
 #include "event/syslog_decoder.hpp"
 #include "ratio_reporter.hpp"
 

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "event/event_map.hpp"
+#include "event/port_scans.hpp"
 #include "event/syslog_decoder.hpp"
 #include "orvadm/events.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ds/confparse.hpp"
-#include "ds/dsutil.hpp"
+#include "ds/names.hpp"
 
 namespace {
 
@@ -50,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::string> names;
     {
         Stream s(data, size);
-        orv::ds::LineReader in(s.f);
+        orv::LineReader in = orv::ds::text_stream(s.f);
         std::string line;
         int lines = 0;
         while (in.next(line)) {
-            check(line.size() <= orv::ds::LineReader::kTextMax + 1, "a line fits the buffer");
+            check(line.size() <= orv::ds::kTextMax + 1, "a line fits the buffer");
             check(std::strlen(line.c_str()) == line.size(), "no NUL inside a line");
             check(++lines <= static_cast<int>(size) + 1, "the reader ends");
             for (const char *key : {"NAME", "LOGICAL_HOST", "PORT", "INTERVAL", "", "="}) check_value(line.c_str(), key);
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(get_dsi_conf(type, path, &table, &count) == 1, "a file-based kind");
         for (const char *lh : {static_cast<const char *>(nullptr), "lh1"}) {
             Stream s(data, size);
-            orv::ds::LineReader in(s.f);
+            orv::LineReader in = orv::ds::text_stream(s.f);
             orv::ds::NameTriples triples(ORVADM_CONF_INSTANCES_MAX);
             check(orv::ds::scan_instances(in, type, lh, triples), "the scan completes");
             check(triples.size() <= ORVADM_CONF_INSTANCES_MAX, "the instance limit holds");
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         names.push_back("sap1");
         for (const std::string &inst : names) {
             Stream s(data, size);
-            orv::ds::LineReader in(s.f);
+            orv::LineReader in = orv::ds::text_stream(s.f);
             orvadm_prop_t **props = nullptr;
             if (!orvadm_alloc_props(&props, static_cast<unsigned int>(count))) std::abort();
             int filled = orv::ds::scan_properties(in, table, count, inst.c_str(), props);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ds/dsutil.hpp"
+#include "ds/rows.hpp"
 
 namespace {
 

@@ -18,40 +18,136 @@ typedef int (*orvadm_rsrc_fn)(int type, const char *name, orvadm_rsrc_t **rsrc);
 typedef int (*orvadm_is_child_fn)(int parent_type, const char *parent_name, int child_type,
                                   const char *child_name, char **label);
 
-/* The eight list/record operations every type-specific provider offers. */
-#define ORVADM_DECLARE_PROVIDER(prefix)                                                       \
-    ORVADM_API int orvadm_get_##prefix##_state(int, const char *, orvadm_state_t **);          \
-    ORVADM_API int orvadm_get_##prefix##_props(int, const char *, orvadm_prop_t ***);          \
-    ORVADM_API int orvadm_get_##prefix##_child_types(int, const char *, int *, int *);         \
-    ORVADM_API int orvadm_get_##prefix##_children(int, const char *, orvadm_rsrc_t ***);       \
-    ORVADM_API int orvadm_get_##prefix##_primaries(int, const char *, orvadm_rsrc_t ***);      \
-    ORVADM_API int orvadm_get_##prefix##_current_primary(int, const char *, orvadm_rsrc_t **); \
-    ORVADM_API int orvadm_get_##prefix##_poss_mastered(int, const char *, orvadm_rsrc_t ***);  \
-    ORVADM_API int orvadm_get_##prefix##_affiliates(int, const char *, orvadm_rsrc_t ***);
+/* Every type-specific provider offers the same eight list/record
+ * operations; the ones with an is-child test of their own declare it last. */
 
-#define ORVADM_DECLARE_IS_CHILD(prefix) \
-    ORVADM_API int orvadm_is_##prefix##_child(int, const char *, int, const char *, char **);
+/* The cluster (1). */
+ORVADM_API int orvadm_get_cluster_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_cluster_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_cluster_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_cluster_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cluster_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cluster_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_cluster_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cluster_affiliates(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_is_cluster_child(int, const char *, int, const char *, char **);
 
-ORVADM_DECLARE_PROVIDER(cluster)
-ORVADM_DECLARE_IS_CHILD(cluster)
-ORVADM_DECLARE_PROVIDER(parallel_svc)
-ORVADM_DECLARE_IS_CHILD(parallel_svc)
-ORVADM_DECLARE_PROVIDER(cnode)
-ORVADM_DECLARE_PROVIDER(lhost)
-ORVADM_DECLARE_IS_CHILD(lhost)
-ORVADM_DECLARE_PROVIDER(transport)
-ORVADM_DECLARE_PROVIDER(cvm)
-ORVADM_DECLARE_IS_CHILD(cvm)
-ORVADM_DECLARE_PROVIDER(cvm_access)
-ORVADM_DECLARE_IS_CHILD(cvm_access)
-ORVADM_DECLARE_PROVIDER(public_nc)
-ORVADM_DECLARE_IS_CHILD(public_nc)
-ORVADM_DECLARE_PROVIDER(private_nc)
-ORVADM_DECLARE_PROVIDER(endpoint)
-ORVADM_DECLARE_PROVIDER(srvc_replica)
-ORVADM_DECLARE_IS_CHILD(srvc_replica)
-ORVADM_DECLARE_PROVIDER(pnc_adapter)
-ORVADM_DECLARE_IS_CHILD(pnc_adapter)
+/* The parallel service (4). */
+ORVADM_API int orvadm_get_parallel_svc_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_parallel_svc_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_parallel_svc_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_parallel_svc_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_parallel_svc_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_parallel_svc_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_parallel_svc_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_parallel_svc_affiliates(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_is_parallel_svc_child(int, const char *, int, const char *, char **);
+
+/* The cluster node (5). */
+ORVADM_API int orvadm_get_cnode_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_cnode_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_cnode_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_cnode_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cnode_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cnode_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_cnode_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cnode_affiliates(int, const char *, orvadm_rsrc_t ***);
+
+/* The logical host (6). */
+ORVADM_API int orvadm_get_lhost_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_lhost_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_lhost_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_lhost_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_lhost_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_lhost_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_lhost_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_lhost_affiliates(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_is_lhost_child(int, const char *, int, const char *, char **);
+
+/* The SCI switch (7). */
+ORVADM_API int orvadm_get_transport_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_transport_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_transport_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_transport_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_transport_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_transport_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_transport_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_transport_affiliates(int, const char *, orvadm_rsrc_t ***);
+
+/* The volume manager (8). */
+ORVADM_API int orvadm_get_cvm_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_cvm_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_cvm_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_cvm_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cvm_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cvm_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_cvm_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cvm_affiliates(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_is_cvm_child(int, const char *, int, const char *, char **);
+
+/* The volume manager's access on one node (10). */
+ORVADM_API int orvadm_get_cvm_access_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_cvm_access_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_cvm_access_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_cvm_access_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cvm_access_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cvm_access_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_cvm_access_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_cvm_access_affiliates(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_is_cvm_access_child(int, const char *, int, const char *, char **);
+
+/* The public network controller (11). */
+ORVADM_API int orvadm_get_public_nc_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_public_nc_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_public_nc_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_public_nc_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_public_nc_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_public_nc_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_public_nc_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_public_nc_affiliates(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_is_public_nc_child(int, const char *, int, const char *, char **);
+
+/* The private network controller (12). */
+ORVADM_API int orvadm_get_private_nc_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_private_nc_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_private_nc_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_private_nc_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_private_nc_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_private_nc_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_private_nc_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_private_nc_affiliates(int, const char *, orvadm_rsrc_t ***);
+
+/* The SCI switch port (14). */
+ORVADM_API int orvadm_get_endpoint_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_endpoint_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_endpoint_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_endpoint_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_endpoint_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_endpoint_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_endpoint_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_endpoint_affiliates(int, const char *, orvadm_rsrc_t ***);
+
+/* The parallel service replica (15). */
+ORVADM_API int orvadm_get_srvc_replica_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_srvc_replica_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_srvc_replica_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_srvc_replica_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_srvc_replica_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_srvc_replica_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_srvc_replica_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_srvc_replica_affiliates(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_is_srvc_replica_child(int, const char *, int, const char *, char **);
+
+/* The public network adapter (16). */
+ORVADM_API int orvadm_get_pnc_adapter_state(int, const char *, orvadm_state_t **);
+ORVADM_API int orvadm_get_pnc_adapter_props(int, const char *, orvadm_prop_t ***);
+ORVADM_API int orvadm_get_pnc_adapter_child_types(int, const char *, int *, int *);
+ORVADM_API int orvadm_get_pnc_adapter_children(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_pnc_adapter_primaries(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_pnc_adapter_current_primary(int, const char *, orvadm_rsrc_t **);
+ORVADM_API int orvadm_get_pnc_adapter_poss_mastered(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_get_pnc_adapter_affiliates(int, const char *, orvadm_rsrc_t ***);
+ORVADM_API int orvadm_is_pnc_adapter_child(int, const char *, int, const char *, char **);
 
 /* Generic handlers of the data-service types (2, 3) and of 9 and 13. */
 ORVADM_API int orvadm_get_state(int, const char *, orvadm_state_t **);

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "ds/confparse.hpp"
-#include "ds/dsutil.hpp"
 #include "ds/glue.hpp"
+#include "ds/instances.hpp"
+#include "ds/names.hpp"
+#include "ds/prop_tables.hpp"
+#include "ds/rows.hpp"
+#include "kit/c_entry.hpp"
 #include "libcdb/common/cdb_reader.hpp"
 #include "platform/message.hpp"
 #include "util/answers.hpp"

@@ -4,9 +4,12 @@
 // instance. The files belong to the data services' own tools; they are only
 // read here.
 #include "ds/confparse.hpp"
+#include "ds/instances.hpp"
+#include "ds/rows.hpp"
 
 #include <cstring>
 
+#include "kit/c_entry.hpp"
 #include "util/answers.hpp"
 #include "util/paths.hpp"
 
@@ -220,12 +223,12 @@ std::optional<std::string_view> value_in(std::string_view line, std::string_view
 ListAnswer<orvadm_rsrc_t> conf_instances(std::string_view type, Part lh) {
     std::optional<ConfFile> conf = conf_file(type);
     if (!conf) return std::nullopt;
-    LineReader in(conf->path);
+    orv::LineReader in = text_file(conf->path);
     if (!in.is_open()) return std::nullopt;
     const std::string type_name(type);
     const std::optional<std::string> host = lh ? std::optional<std::string>(*lh) : std::nullopt;
     NameTriples names(ORVADM_CONF_INSTANCES_MAX);
-    if (!scan_instances(in, type_name.c_str(), host ? host->c_str() : nullptr, names) || in.failed())
+    if (!scan_instances(in, type_name.c_str(), host ? host->c_str() : nullptr, names) || in.error())
         return std::nullopt;
     return names.resources(ORVADM_TYPE_DS_INSTANCE);
 }
@@ -233,14 +236,14 @@ ListAnswer<orvadm_rsrc_t> conf_instances(std::string_view type, Part lh) {
 ListAnswer<orvadm_prop_t> conf_properties(std::string_view type, std::string_view inst) {
     std::optional<ConfFile> conf = conf_file(type);
     if (!conf) return std::nullopt;
-    LineReader in(conf->path);
+    orv::LineReader in = text_file(conf->path);
     if (!in.is_open()) return std::nullopt;
     orvadm_prop_t **raw = nullptr;
     int made = alloc_list(&raw, static_cast<unsigned int>(conf->count));
     OwnedProps props(raw);
     if (!made) return std::nullopt;
     int filled = scan_properties(in, conf->table, conf->count, std::string(inst).c_str(), raw);
-    if (in.failed()) return std::nullopt;
+    if (in.error()) return std::nullopt;
     // The records left unfilled are released and the list ends after the
     // filled ones.
     for (int i = filled; i < conf->count; ++i) {

@@ -4,8 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "ds/dsutil.hpp"
+#include "ds/confparse.hpp"
 #include "ds/glue.hpp"
+#include "ds/names.hpp"
+#include "ds/prop_tables.hpp"
+#include "ds/rows.hpp"
+#include "kit/c_entry.hpp"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"

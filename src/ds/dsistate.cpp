@@ -13,8 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "ds/dsutil.hpp"
 #include "ds/glue.hpp"
+#include "ds/names.hpp"
+#include "ds/states.hpp"
+#include "kit/c_entry.hpp"
 #include "native/cnode.hpp"
 #include "native/lhost.hpp"
 #include "orvadm/providers.h"

@@ -3,8 +3,10 @@
 // resource is one of them.
 #include <cstring>
 
-#include "ds/dsutil.hpp"
 #include "ds/glue.hpp"
+#include "ds/prop_tables.hpp"
+#include "ds/rows.hpp"
+#include "kit/c_entry.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/dstype.hpp"

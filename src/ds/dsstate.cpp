@@ -2,8 +2,10 @@
 // its DS_STATE row of the configuration database records.
 #include <cstring>
 
-#include "ds/dsutil.hpp"
 #include "ds/glue.hpp"
+#include "ds/rows.hpp"
+#include "ds/states.hpp"
+#include "kit/c_entry.hpp"
 #include "platform/message.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"

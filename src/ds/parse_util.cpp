@@ -1,10 +1,13 @@
 // The small pieces every module of the data-service layer shares: filling a
 // property from its template, splitting an instance's full name, turning the
-// enumerators' name triples into resource lists, and the helpers of
-// dsutil.hpp.
+// enumerators' name triples into resource lists, and the opening of the
+// data services' text files.
 #include <cstring>
 
-#include "ds/dsutil.hpp"
+#include "ds/confparse.hpp"
+#include "ds/names.hpp"
+#include "ds/rows.hpp"
+#include "kit/c_entry.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
 
@@ -130,16 +133,12 @@ void fill_prop(const orvadm_prop_t *tmpl, Part value, orvadm_prop_t *rec) {
     rec->value = orv::c_copy(v);
 }
 
-LineReader::LineReader(std::string_view fixed_path)
-    : in_(orv::rooted(fixed_path), kTextMax + 1, orv::LongLine::skip) {}
+orv::LineReader text_file(std::string_view fixed_path) {
+    return orv::LineReader(orv::rooted(fixed_path), kTextMax + 1, orv::LongLine::skip, orv::Nul::hides_rest);
+}
 
-LineReader::LineReader(std::FILE *stream) : in_(stream, kTextMax + 1, orv::LongLine::skip) {}
-
-bool LineReader::next(std::string &line) {
-    if (!in_.next(line)) return false;
-    std::size_t nul = line.find('\0');
-    if (nul != std::string::npos) line.resize(nul);  // the newline goes with the rest
-    return true;
+orv::LineReader text_stream(std::FILE *stream) {
+    return orv::LineReader(stream, kTextMax + 1, orv::LongLine::skip, orv::Nul::hides_rest);
 }
 
 }  // namespace orv::ds

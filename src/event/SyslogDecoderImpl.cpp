@@ -4,6 +4,9 @@
 // fields of a Java event object (decode_rules.cpp); getRE, getPortName1,
 // getPortName2 and getNodeNameFromId answer the same lookups to C code
 // (port_scans.cpp).
+#include "event/event_map.hpp"
+#include "event/id_traits.hpp"
+#include "event/port_scans.hpp"
 #include "event/syslog_decoder.hpp"
 
 #include <jni.h>

@@ -6,6 +6,7 @@
 // Log messages are written by any local user. The matcher runs in time
 // linear in the message, and every value is bounded by the 255 bytes of the
 // data model.
+#include "event/id_traits.hpp"
 #include "event/syslog_decoder.hpp"
 
 #include <string>

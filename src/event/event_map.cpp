@@ -1,7 +1,7 @@
 // The event map: the table tSyslogRE that SyslogManager.initSyslogRE fills
 // from the event map file and freeSyslogRE empties, and the index that finds
 // the entry of a message id in it.
-#include "event/syslog_decoder.hpp"
+#include "event/event_map.hpp"
 
 #include <pthread.h>
 

@@ -47,15 +47,6 @@ jstring new_string(JNIEnv *env, const std::string &text) {
 
 jstring new_string(JNIEnv *env, std::string_view text) { return new_string(env, std::string(text)); }
 
-jmethodID method(JNIEnv *env, jclass cls, const char *module, const char *name, const char *signature) {
-    jmethodID id = cls != nullptr ? env->GetMethodID(cls, name, signature) : nullptr;
-    if (id == nullptr) {
-        if (env->ExceptionCheck()) env->ExceptionClear();
-        orv::message("ORV:: %s: Error getting %s method.\n", module, name);
-    }
-    return id;
-}
-
 bool MethodCache::find(JNIEnv *env, jclass cls, jmethodID *ids) {
     if (cls == nullptr) {
         for (std::size_t k = 0; k < count_; ++k) ids[k] = nullptr;
@@ -89,6 +80,13 @@ bool MethodCache::find(JNIEnv *env, jclass cls, jmethodID *ids) {
     entries_[n].cls.store(global, std::memory_order_release);
     used_.store(n + 1, std::memory_order_release);
     return true;
+}
+
+jmethodID Callback::find(JNIEnv *env, jclass cls) {
+    jmethodID id = nullptr;
+    if (cache_.find(env, cls, &id)) return id;
+    orv::message("ORV:: %s: Error getting %s method.\n", module_, method_[0].name);
+    return nullptr;
 }
 
 void report_internal_error(const char *module) { orv::message("ORV:: %s: Internal error.\n", module); }

@@ -1,6 +1,6 @@
 // The JNI mechanisms every native method uses: the bytes of Java strings,
 // Java strings made safely from any bytes (java_text.hpp converts),
-// callback lookup (with the library's message, or once per class), and the
+// callback lookup (once per class, one callback or a list of them), and the
 // check after each callback.
 #pragma once
 
@@ -66,12 +66,6 @@ jstring new_string(JNIEnv *env, const char *text);
 jstring new_string(JNIEnv *env, const std::string &text);
 jstring new_string(JNIEnv *env, std::string_view text);
 
-// Looks up an instance method on the class. When it is missing, prints
-// "ORV:: <module>: Error getting <name> method.\n", clears the pending
-// NoSuchMethodError (failures are reported by the native method's result,
-// never by an exception) and returns null.
-jmethodID method(JNIEnv *env, jclass cls, const char *module, const char *name, const char *signature);
-
 // The method ids of a fixed list of instance methods, looked up once per
 // class: the classes whose every method was found are kept, each under a
 // global reference, so their ids stay valid. A class that lacks a method is
@@ -113,6 +107,28 @@ private:
     Entry entries_[kClasses];
     std::atomic<std::size_t> used_{0};
     std::mutex adding_;
+};
+
+// One callback of a native method, its id looked up once per class through
+// a MethodCache of its own. When the class lacks the method, prints
+// "ORV:: <module>: Error getting <name> method.\n" (at every call, as nothing
+// is kept of such a class), clears the pending NoSuchMethodError (failures
+// are reported by the native method's result, never by an exception) and
+// answers null.
+class Callback {
+public:
+    // The strings must outlive the callback (literals).
+    Callback(const char *module, const char *name, const char *signature)
+        : module_(module), method_{{name, signature}}, cache_(method_) {}
+    Callback(const Callback &) = delete;
+    Callback &operator=(const Callback &) = delete;
+
+    jmethodID find(JNIEnv *env, jclass cls);
+
+private:
+    const char *module_;
+    MethodCache::Method method_[1];
+    MethodCache cache_;
 };
 
 // True when the last callback left a Java exception pending: the native

@@ -41,6 +41,8 @@ namespace {
 
 constexpr const char *kModule = "ClusterManagerImp";
 
+orv::jni::Callback create_resource_cb(kModule, "createResource", "(ILjava/lang/String;)V");
+
 jint report_cluster(JNIEnv *env, jobject self, jint type) {
     namespace cm = orv::cluster_manager;
     jclass cls = env->GetObjectClass(self);
@@ -50,7 +52,7 @@ jint report_cluster(JNIEnv *env, jobject self, jint type) {
     std::optional<std::string> cluster = orv::config::local_cluster_name();
     if (!cluster) return 0;
 
-    jmethodID create = orv::jni::method(env, cls, kModule, "createResource", "(ILjava/lang/String;)V");
+    jmethodID create = create_resource_cb.find(env, cls);
     if (create == nullptr) return 0;
     orv::jni::Local<jstring> jname(env, orv::jni::new_string(env, cluster->c_str()));
     if (!jname) return 0;

@@ -29,44 +29,118 @@ constexpr DispatchTables make_tables() {
     for (int type : {ORVADM_TYPE_CNODE, ORVADM_TYPE_TRANSPORT, ORVADM_TYPE_PRIVATE_NC, ORVADM_TYPE_ENDPOINT}) {
         t.is_child[type] = orvadm_is_child;
     }
-#define ORV_FILL_SLOTS(type, prefix)                                       \
-    t.state[type] = orvadm_get_##prefix##_state;                           \
-    t.props[type] = orvadm_get_##prefix##_props;                           \
-    t.child_types[type] = orvadm_get_##prefix##_child_types;               \
-    t.children[type] = orvadm_get_##prefix##_children;                     \
-    t.primaries[type] = orvadm_get_##prefix##_primaries;                   \
-    t.current_primary[type] = orvadm_get_##prefix##_current_primary;       \
-    t.poss_mastered[type] = orvadm_get_##prefix##_poss_mastered;           \
-    t.affiliates[type] = orvadm_get_##prefix##_affiliates;
     // The cluster (1): every resource is its child.
-    ORV_FILL_SLOTS(ORVADM_TYPE_CLUSTER, cluster)
+    t.state[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_state;
+    t.props[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_props;
+    t.child_types[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_child_types;
+    t.children[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_children;
+    t.primaries[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_primaries;
+    t.current_primary[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_current_primary;
+    t.poss_mastered[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_poss_mastered;
+    t.affiliates[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_affiliates;
     t.is_child[ORVADM_TYPE_CLUSTER] = orvadm_is_cluster_child;
     // The cluster node (5); its is-child slot holds the generic handler.
-    ORV_FILL_SLOTS(ORVADM_TYPE_CNODE, cnode)
+    t.state[ORVADM_TYPE_CNODE] = orvadm_get_cnode_state;
+    t.props[ORVADM_TYPE_CNODE] = orvadm_get_cnode_props;
+    t.child_types[ORVADM_TYPE_CNODE] = orvadm_get_cnode_child_types;
+    t.children[ORVADM_TYPE_CNODE] = orvadm_get_cnode_children;
+    t.primaries[ORVADM_TYPE_CNODE] = orvadm_get_cnode_primaries;
+    t.current_primary[ORVADM_TYPE_CNODE] = orvadm_get_cnode_current_primary;
+    t.poss_mastered[ORVADM_TYPE_CNODE] = orvadm_get_cnode_poss_mastered;
+    t.affiliates[ORVADM_TYPE_CNODE] = orvadm_get_cnode_affiliates;
     // The logical host (6).
-    ORV_FILL_SLOTS(ORVADM_TYPE_LHOST, lhost)
+    t.state[ORVADM_TYPE_LHOST] = orvadm_get_lhost_state;
+    t.props[ORVADM_TYPE_LHOST] = orvadm_get_lhost_props;
+    t.child_types[ORVADM_TYPE_LHOST] = orvadm_get_lhost_child_types;
+    t.children[ORVADM_TYPE_LHOST] = orvadm_get_lhost_children;
+    t.primaries[ORVADM_TYPE_LHOST] = orvadm_get_lhost_primaries;
+    t.current_primary[ORVADM_TYPE_LHOST] = orvadm_get_lhost_current_primary;
+    t.poss_mastered[ORVADM_TYPE_LHOST] = orvadm_get_lhost_poss_mastered;
+    t.affiliates[ORVADM_TYPE_LHOST] = orvadm_get_lhost_affiliates;
     t.is_child[ORVADM_TYPE_LHOST] = orvadm_is_lhost_child;
     // The parallel service (4) and its replicas (15), the volume manager (8)
     // and its per-node access (10), the public network controllers (11) and
     // their adapters (16).
-    ORV_FILL_SLOTS(ORVADM_TYPE_PARALLEL_SVC, parallel_svc)
+    t.state[ORVADM_TYPE_PARALLEL_SVC] = orvadm_get_parallel_svc_state;
+    t.props[ORVADM_TYPE_PARALLEL_SVC] = orvadm_get_parallel_svc_props;
+    t.child_types[ORVADM_TYPE_PARALLEL_SVC] = orvadm_get_parallel_svc_child_types;
+    t.children[ORVADM_TYPE_PARALLEL_SVC] = orvadm_get_parallel_svc_children;
+    t.primaries[ORVADM_TYPE_PARALLEL_SVC] = orvadm_get_parallel_svc_primaries;
+    t.current_primary[ORVADM_TYPE_PARALLEL_SVC] = orvadm_get_parallel_svc_current_primary;
+    t.poss_mastered[ORVADM_TYPE_PARALLEL_SVC] = orvadm_get_parallel_svc_poss_mastered;
+    t.affiliates[ORVADM_TYPE_PARALLEL_SVC] = orvadm_get_parallel_svc_affiliates;
     t.is_child[ORVADM_TYPE_PARALLEL_SVC] = orvadm_is_parallel_svc_child;
-    ORV_FILL_SLOTS(ORVADM_TYPE_SRVC_REPLICA, srvc_replica)
+    t.state[ORVADM_TYPE_SRVC_REPLICA] = orvadm_get_srvc_replica_state;
+    t.props[ORVADM_TYPE_SRVC_REPLICA] = orvadm_get_srvc_replica_props;
+    t.child_types[ORVADM_TYPE_SRVC_REPLICA] = orvadm_get_srvc_replica_child_types;
+    t.children[ORVADM_TYPE_SRVC_REPLICA] = orvadm_get_srvc_replica_children;
+    t.primaries[ORVADM_TYPE_SRVC_REPLICA] = orvadm_get_srvc_replica_primaries;
+    t.current_primary[ORVADM_TYPE_SRVC_REPLICA] = orvadm_get_srvc_replica_current_primary;
+    t.poss_mastered[ORVADM_TYPE_SRVC_REPLICA] = orvadm_get_srvc_replica_poss_mastered;
+    t.affiliates[ORVADM_TYPE_SRVC_REPLICA] = orvadm_get_srvc_replica_affiliates;
     t.is_child[ORVADM_TYPE_SRVC_REPLICA] = orvadm_is_srvc_replica_child;
-    ORV_FILL_SLOTS(ORVADM_TYPE_CVM, cvm)
+    t.state[ORVADM_TYPE_CVM] = orvadm_get_cvm_state;
+    t.props[ORVADM_TYPE_CVM] = orvadm_get_cvm_props;
+    t.child_types[ORVADM_TYPE_CVM] = orvadm_get_cvm_child_types;
+    t.children[ORVADM_TYPE_CVM] = orvadm_get_cvm_children;
+    t.primaries[ORVADM_TYPE_CVM] = orvadm_get_cvm_primaries;
+    t.current_primary[ORVADM_TYPE_CVM] = orvadm_get_cvm_current_primary;
+    t.poss_mastered[ORVADM_TYPE_CVM] = orvadm_get_cvm_poss_mastered;
+    t.affiliates[ORVADM_TYPE_CVM] = orvadm_get_cvm_affiliates;
     t.is_child[ORVADM_TYPE_CVM] = orvadm_is_cvm_child;
-    ORV_FILL_SLOTS(ORVADM_TYPE_CVM_ACCESS, cvm_access)
+    t.state[ORVADM_TYPE_CVM_ACCESS] = orvadm_get_cvm_access_state;
+    t.props[ORVADM_TYPE_CVM_ACCESS] = orvadm_get_cvm_access_props;
+    t.child_types[ORVADM_TYPE_CVM_ACCESS] = orvadm_get_cvm_access_child_types;
+    t.children[ORVADM_TYPE_CVM_ACCESS] = orvadm_get_cvm_access_children;
+    t.primaries[ORVADM_TYPE_CVM_ACCESS] = orvadm_get_cvm_access_primaries;
+    t.current_primary[ORVADM_TYPE_CVM_ACCESS] = orvadm_get_cvm_access_current_primary;
+    t.poss_mastered[ORVADM_TYPE_CVM_ACCESS] = orvadm_get_cvm_access_poss_mastered;
+    t.affiliates[ORVADM_TYPE_CVM_ACCESS] = orvadm_get_cvm_access_affiliates;
     t.is_child[ORVADM_TYPE_CVM_ACCESS] = orvadm_is_cvm_access_child;
-    ORV_FILL_SLOTS(ORVADM_TYPE_PUBLIC_NC, public_nc)
+    t.state[ORVADM_TYPE_PUBLIC_NC] = orvadm_get_public_nc_state;
+    t.props[ORVADM_TYPE_PUBLIC_NC] = orvadm_get_public_nc_props;
+    t.child_types[ORVADM_TYPE_PUBLIC_NC] = orvadm_get_public_nc_child_types;
+    t.children[ORVADM_TYPE_PUBLIC_NC] = orvadm_get_public_nc_children;
+    t.primaries[ORVADM_TYPE_PUBLIC_NC] = orvadm_get_public_nc_primaries;
+    t.current_primary[ORVADM_TYPE_PUBLIC_NC] = orvadm_get_public_nc_current_primary;
+    t.poss_mastered[ORVADM_TYPE_PUBLIC_NC] = orvadm_get_public_nc_poss_mastered;
+    t.affiliates[ORVADM_TYPE_PUBLIC_NC] = orvadm_get_public_nc_affiliates;
     t.is_child[ORVADM_TYPE_PUBLIC_NC] = orvadm_is_public_nc_child;
-    ORV_FILL_SLOTS(ORVADM_TYPE_PNC_ADAPTER, pnc_adapter)
+    t.state[ORVADM_TYPE_PNC_ADAPTER] = orvadm_get_pnc_adapter_state;
+    t.props[ORVADM_TYPE_PNC_ADAPTER] = orvadm_get_pnc_adapter_props;
+    t.child_types[ORVADM_TYPE_PNC_ADAPTER] = orvadm_get_pnc_adapter_child_types;
+    t.children[ORVADM_TYPE_PNC_ADAPTER] = orvadm_get_pnc_adapter_children;
+    t.primaries[ORVADM_TYPE_PNC_ADAPTER] = orvadm_get_pnc_adapter_primaries;
+    t.current_primary[ORVADM_TYPE_PNC_ADAPTER] = orvadm_get_pnc_adapter_current_primary;
+    t.poss_mastered[ORVADM_TYPE_PNC_ADAPTER] = orvadm_get_pnc_adapter_poss_mastered;
+    t.affiliates[ORVADM_TYPE_PNC_ADAPTER] = orvadm_get_pnc_adapter_affiliates;
     t.is_child[ORVADM_TYPE_PNC_ADAPTER] = orvadm_is_pnc_adapter_child;
     // The private network controllers (12), the SCI switches (7) and their
     // ports (14); their is-child slots hold the generic handler.
-    ORV_FILL_SLOTS(ORVADM_TYPE_PRIVATE_NC, private_nc)
-    ORV_FILL_SLOTS(ORVADM_TYPE_TRANSPORT, transport)
-    ORV_FILL_SLOTS(ORVADM_TYPE_ENDPOINT, endpoint)
-#undef ORV_FILL_SLOTS
+    t.state[ORVADM_TYPE_PRIVATE_NC] = orvadm_get_private_nc_state;
+    t.props[ORVADM_TYPE_PRIVATE_NC] = orvadm_get_private_nc_props;
+    t.child_types[ORVADM_TYPE_PRIVATE_NC] = orvadm_get_private_nc_child_types;
+    t.children[ORVADM_TYPE_PRIVATE_NC] = orvadm_get_private_nc_children;
+    t.primaries[ORVADM_TYPE_PRIVATE_NC] = orvadm_get_private_nc_primaries;
+    t.current_primary[ORVADM_TYPE_PRIVATE_NC] = orvadm_get_private_nc_current_primary;
+    t.poss_mastered[ORVADM_TYPE_PRIVATE_NC] = orvadm_get_private_nc_poss_mastered;
+    t.affiliates[ORVADM_TYPE_PRIVATE_NC] = orvadm_get_private_nc_affiliates;
+    t.state[ORVADM_TYPE_TRANSPORT] = orvadm_get_transport_state;
+    t.props[ORVADM_TYPE_TRANSPORT] = orvadm_get_transport_props;
+    t.child_types[ORVADM_TYPE_TRANSPORT] = orvadm_get_transport_child_types;
+    t.children[ORVADM_TYPE_TRANSPORT] = orvadm_get_transport_children;
+    t.primaries[ORVADM_TYPE_TRANSPORT] = orvadm_get_transport_primaries;
+    t.current_primary[ORVADM_TYPE_TRANSPORT] = orvadm_get_transport_current_primary;
+    t.poss_mastered[ORVADM_TYPE_TRANSPORT] = orvadm_get_transport_poss_mastered;
+    t.affiliates[ORVADM_TYPE_TRANSPORT] = orvadm_get_transport_affiliates;
+    t.state[ORVADM_TYPE_ENDPOINT] = orvadm_get_endpoint_state;
+    t.props[ORVADM_TYPE_ENDPOINT] = orvadm_get_endpoint_props;
+    t.child_types[ORVADM_TYPE_ENDPOINT] = orvadm_get_endpoint_child_types;
+    t.children[ORVADM_TYPE_ENDPOINT] = orvadm_get_endpoint_children;
+    t.primaries[ORVADM_TYPE_ENDPOINT] = orvadm_get_endpoint_primaries;
+    t.current_primary[ORVADM_TYPE_ENDPOINT] = orvadm_get_endpoint_current_primary;
+    t.poss_mastered[ORVADM_TYPE_ENDPOINT] = orvadm_get_endpoint_poss_mastered;
+    t.affiliates[ORVADM_TYPE_ENDPOINT] = orvadm_get_endpoint_affiliates;
     return t;
 }
 

@@ -10,6 +10,18 @@ namespace orv::bridge {
 
 namespace {
 
+// The callbacks of ORVResource, each found once per class.
+jni::Callback set_state_cb(kModule, "setState", "(ILjava/lang/String;)V");
+jni::Callback set_property_by_id_cb(kModule, "setProperty", "(ILjava/lang/String;)V");
+jni::Callback set_property_by_name_cb(kModule, "setProperty",
+                                      "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
+jni::Callback add_to_factory_table_cb(kModule, "addToFactoryTable", "(I[I)V");
+jni::Callback create_child_resource_cb(kModule, "createChildResource", "(ILjava/lang/String;Ljava/lang/String;)V");
+jni::Callback add_primary_cb(kModule, "addPrimary", "(ILjava/lang/String;)V");
+jni::Callback set_current_primary_cb(kModule, "setCurrentPrimary", "(ILjava/lang/String;)V");
+jni::Callback add_poss_mastered_cb(kModule, "addPossMastered", "(ILjava/lang/String;)V");
+jni::Callback add_affiliate_cb(kModule, "addAffiliate", "(ILjava/lang/String;)V");
+
 void provider_failed(const char *text, jint type, const char *name) {
     orv::message("ORV:: %s: %s %d %s %s.\n", kModule, text, static_cast<int>(type), "name", name);
 }
@@ -115,10 +127,10 @@ bool report_each(JNIEnv *env, jobject self, jmethodID mid, orvadm_rsrc_t **list)
 // getPossiblyMastered and getAffiliates: a list reported through one
 // (type, name) callback.
 jint report_list(JNIEnv *env, jobject self, const Table<orvadm_rsrcs_fn> &table, jint type, jstring jname,
-                 const char *failure, const char *callback) {
+                 const char *failure, jni::Callback &callback) {
     return query<Rsrcs>(env, self, table, type, jname, failure, [&](jclass cls, const char *, Rsrcs &a) -> jint {
         if (!a.owner) return 1;
-        jmethodID mid = jni::method(env, cls, kModule, callback, "(ILjava/lang/String;)V");
+        jmethodID mid = callback.find(env, cls);
         if (mid == nullptr) return 0;
         return report_each(env, self, mid, a.owner.get()) ? 1 : 0;
     });
@@ -129,7 +141,7 @@ jint report_list(JNIEnv *env, jobject self, const Table<orvadm_rsrcs_fn> &table,
 jint get_state(JNIEnv *env, jobject self, const DispatchTables &t, jint type, jstring jname) {
     return query<State>(env, self, t.state, type, jname, "Error getting state for resource type",
                         [&](jclass cls, const char *, State &a) -> jint {
-                            jmethodID mid = jni::method(env, cls, kModule, "setState", "(ILjava/lang/String;)V");
+                            jmethodID mid = set_state_cb.find(env, cls);
                             if (mid == nullptr) return 0;
                             const orvadm_state_t *state = a.owner.get();
                             if (state == nullptr) return 0;  // a state provider that succeeds always delivers a record
@@ -145,10 +157,9 @@ jint get_property(JNIEnv *env, jobject self, const DispatchTables &t, jint type,
         env, self, t.props, type, jname, "Error getting properties for resource type",
         [&](jclass cls, const char *, Props &a) -> jint {
             if (!a.owner) return 1;
-            jmethodID by_id = jni::method(env, cls, kModule, "setProperty", "(ILjava/lang/String;)V");
+            jmethodID by_id = set_property_by_id_cb.find(env, cls);
             if (by_id == nullptr) return 0;
-            jmethodID by_name = jni::method(env, cls, kModule, "setProperty",
-                                            "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
+            jmethodID by_name = set_property_by_name_cb.find(env, cls);
             if (by_name == nullptr) return 0;
             for (orvadm_prop_t **p = a.owner.get(); *p != nullptr; ++p) {
                 const orvadm_prop_t *prop = *p;
@@ -177,7 +188,7 @@ jint get_child_types(JNIEnv *env, jobject self, const DispatchTables &t, jint ty
             int count = a.count;
             if (count <= 0) return 0;
             if (count > ORVADM_TYPE_SLOTS) count = ORVADM_TYPE_SLOTS;  // the array holds 20
-            jmethodID mid = jni::method(env, cls, kModule, "addToFactoryTable", "(I[I)V");
+            jmethodID mid = add_to_factory_table_cb.find(env, cls);
             if (mid == nullptr) return 0;
             jni::Local<jintArray> array(env, env->NewIntArray(count));
             if (!array) return 0;
@@ -195,8 +206,7 @@ jint get_children(JNIEnv *env, jobject self, const DispatchTables &t, jint type,
         env, self, t.children, type, jname, "Error getting child resources for resource type",
         [&](jclass cls, const char *, Rsrcs &a) -> jint {
             if (!a.owner) return 1;
-            jmethodID mid = jni::method(env, cls, kModule, "createChildResource",
-                                        "(ILjava/lang/String;Ljava/lang/String;)V");
+            jmethodID mid = create_child_resource_cb.find(env, cls);
             if (mid == nullptr) return 0;
             for (orvadm_rsrc_t **p = a.owner.get(); *p != nullptr; ++p) {
                 const orvadm_rsrc_t *r = *p;
@@ -221,7 +231,7 @@ jint get_primaries(JNIEnv *env, jobject self, const DispatchTables &t, jint type
             {
                 OwnedRsrcs list = std::move(a.owner);
                 if (!list) return 1;  // the current primary is not asked for
-                jmethodID mid = jni::method(env, cls, kModule, "addPrimary", "(ILjava/lang/String;)V");
+                jmethodID mid = add_primary_cb.find(env, cls);
                 if (mid == nullptr) return 0;
                 if (!report_each(env, self, mid, list.get())) return 0;
             }
@@ -234,7 +244,7 @@ jint get_primaries(JNIEnv *env, jobject self, const DispatchTables &t, jint type
             }
             OwnedRsrc current(raw_cur);
             if (!current) return 1;
-            jmethodID mid = jni::method(env, cls, kModule, "setCurrentPrimary", "(ILjava/lang/String;)V");
+            jmethodID mid = set_current_primary_cb.find(env, cls);
             if (mid == nullptr) return 0;
             jni::Local<jstring> jn(env, jni::new_string(env, current->name));
             if (!jn) return 0;
@@ -245,12 +255,12 @@ jint get_primaries(JNIEnv *env, jobject self, const DispatchTables &t, jint type
 
 jint get_poss_mastered(JNIEnv *env, jobject self, const DispatchTables &t, jint type, jstring name) {
     return report_list(env, self, t.poss_mastered, type, name,
-                       "Error getting possibly mastered resources for resource type", "addPossMastered");
+                       "Error getting possibly mastered resources for resource type", add_poss_mastered_cb);
 }
 
 jint get_affiliates(JNIEnv *env, jobject self, const DispatchTables &t, jint type, jstring name) {
     return report_list(env, self, t.affiliates, type, name, "Error getting resources affiliated with resource type",
-                       "addAffiliate");
+                       add_affiliate_cb);
 }
 
 jint is_child(JNIEnv *env, jobject self, const DispatchTables &t, jint parent_type, jstring jparent,
@@ -259,8 +269,7 @@ jint is_child(JNIEnv *env, jobject self, const DispatchTables &t, jint parent_ty
     return query(
         env, self, t.is_child, parent_type, jparent, nullptr,
         [&](jclass cls, const char *, ChildLabel &a) -> jint {
-            jmethodID mid = jni::method(env, cls, kModule, "createChildResource",
-                                        "(ILjava/lang/String;Ljava/lang/String;)V");
+            jmethodID mid = create_child_resource_cb.find(env, cls);
             if (mid == nullptr) return 0;
             jni::Local<jstring> jlabel(env, a.label ? jni::new_string(env, a.label.get()) : nullptr);
             if (a.label && !jlabel) return 0;

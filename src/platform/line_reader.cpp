@@ -2,11 +2,11 @@
 
 namespace orv {
 
-LineReader::LineReader(const std::string &path, std::size_t max, LongLine policy)
-    : file_(std::fopen(path.c_str(), "re")), owned_(true), splitter_(max, policy) {}
+LineReader::LineReader(const std::string &path, std::size_t max, LongLine policy, Nul nul)
+    : file_(std::fopen(path.c_str(), "re")), owned_(true), nul_(nul), splitter_(max, policy) {}
 
-LineReader::LineReader(std::FILE *stream, std::size_t max, LongLine policy)
-    : file_(stream), owned_(false), splitter_(max, policy) {}
+LineReader::LineReader(std::FILE *stream, std::size_t max, LongLine policy, Nul nul)
+    : file_(stream), owned_(false), nul_(nul), splitter_(max, policy) {}
 
 LineReader::~LineReader() {
     if (owned_ && file_ != nullptr) std::fclose(file_);
@@ -17,13 +17,21 @@ bool LineReader::next(std::string &line) {
     int c;
     while ((c = getc_unlocked(file_)) != EOF) {
         if (splitter_.put(static_cast<char>(c))) {
-            line = splitter_.line();
+            hand_on(line);
             return true;
         }
     }
     if (error() || !splitter_.finish()) return false;
-    line = splitter_.line();
+    hand_on(line);
     return true;
+}
+
+void LineReader::hand_on(std::string &line) const {
+    line = splitter_.line();
+    if (nul_ == Nul::hides_rest) {
+        std::size_t nul = line.find('\0');
+        if (nul != std::string::npos) line.resize(nul);
+    }
 }
 
 }  // namespace orv

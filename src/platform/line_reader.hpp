@@ -10,13 +10,18 @@
 
 namespace orv {
 
+// What a NUL byte in a line does: nothing (kept), or it hides the text from
+// it to the end of its line, newline included, as the string functions on a
+// fixed buffer would not see that text (hides_rest).
+enum class Nul { kept, hides_rest };
+
 class LineReader {
 public:
     // Opens the file at path (the caller has resolved it under the
     // installation root); see is_open().
-    LineReader(const std::string &path, std::size_t max, LongLine policy);
+    LineReader(const std::string &path, std::size_t max, LongLine policy, Nul nul = Nul::kept);
     // Reads a stream the caller owns (kept open).
-    LineReader(std::FILE *stream, std::size_t max, LongLine policy);
+    LineReader(std::FILE *stream, std::size_t max, LongLine policy, Nul nul = Nul::kept);
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
     ~LineReader();
@@ -33,7 +38,10 @@ public:
 private:
     std::FILE *file_;
     bool owned_;
+    Nul nul_;
     LineSplitter splitter_;
+
+    void hand_on(std::string &line) const;
 };
 
 }  // namespace orv

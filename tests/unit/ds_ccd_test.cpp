@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "ds/dsutil.hpp"
+#include "ds/prop_tables.hpp"
+#include "ds/rows.hpp"
 #include "ds_fixture.hpp"
 #include "orvadm/ds.h"
 #include "platform/root.hpp"

@@ -4,27 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvadm/records.h"
+#include "temp_tree.hpp"
 
 namespace dstest {
 
-// A fresh directory used as ORVADM_ROOT for the life of the object; the
-// previous value is restored and the directory removed afterwards.
+// A fresh directory (an orv::test::TempTree) used as ORVADM_ROOT for the
+// life of the object; the previous value is restored and the directory
+// removed afterwards.
 class TempRoot {
 public:
     TempRoot() {
-        char tmpl[] = "/tmp/orvadm-ds-XXXXXX";
-        char *dir = mkdtemp(tmpl);
-        EXPECT_NE(dir, nullptr);
-        dir_ = dir ? dir : "";
         if (const char *old = std::getenv("ORVADM_ROOT")) saved_ = old, had_ = true;
-        setenv("ORVADM_ROOT", dir_.c_str(), 1);
+        setenv("ORVADM_ROOT", tree_.root().c_str(), 1);
     }
     TempRoot(const TempRoot &) = delete;
     TempRoot &operator=(const TempRoot &) = delete;
@@ -33,25 +32,24 @@ public:
             setenv("ORVADM_ROOT", saved_.c_str(), 1);
         else
             unsetenv("ORVADM_ROOT");
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
 
     // Writes the file at the fixed path under the root.
     void write(const std::string &fixed_path, const std::string &content) const {
-        std::filesystem::path p = dir_ + fixed_path;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out << content;
+        tree_.write(relative(fixed_path), content);
     }
     void remove(const std::string &fixed_path) const {
         std::error_code ec;
-        std::filesystem::remove(dir_ + fixed_path, ec);
+        std::filesystem::remove(tree_.path(relative(fixed_path)), ec);
     }
-    const std::string &dir() const { return dir_; }
+    const std::string &dir() const { return tree_.root(); }
 
 private:
-    std::string dir_;
+    static std::string_view relative(std::string_view fixed_path) {
+        return fixed_path.substr(std::min(fixed_path.find_first_not_of('/'), fixed_path.size()));
+    }
+
+    orv::test::TempTree tree_;
     std::string saved_;
     bool had_ = false;
 };

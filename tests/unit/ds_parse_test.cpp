@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ds/dsutil.hpp"
+#include "ds/names.hpp"
 #include "ds_fixture.hpp"
 #include "orvadm/ds.h"
 

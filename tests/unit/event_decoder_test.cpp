@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "event/syslog_decoder.hpp"
 #include "../../fuzz/modified_utf8.hpp"
+#include "event/port_scans.hpp"
+#include "event/syslog_decoder.hpp"
 #include "jni/java_text.hpp"
 #include "orvadm/events.h"
 #include "platform/regcmp.hpp"

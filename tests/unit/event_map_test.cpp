@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "event/event_map.hpp"
+#include "event/id_traits.hpp"
 #include "event/syslog_decoder.hpp"
 #include "orvadm/events.h"
 #include "temp_tree.hpp"

@@ -112,6 +112,33 @@ TEST(LineSplitter, PiecesBytesAndFilesAgreeWithThePolicy) {
     }
 }
 
+TEST(LineReader, ANulHidesTheRestOfItsLineOnlyWhenAsked) {
+    using namespace std::string_literals;
+    struct Case {
+        LongLine policy;
+        orv::Nul nul;
+        std::string in;
+        Lines out;
+    } cases[] = {
+        {LongLine::cut, orv::Nul::kept, "a\0b\nc\n"s, {"a\0b\n"s, "c\n"}},
+        {LongLine::cut, orv::Nul::hides_rest, "a\0b\nc\n"s, {"a", "c\n"}},  // the newline goes too
+        {LongLine::cut, orv::Nul::hides_rest, "\0\n\0"s, {"", ""}},           // a line of nothing stays a line
+        {LongLine::cut, orv::Nul::hides_rest, "a\0bcdefg\nz"s, {"a", "z"}},     // cut first, then hidden
+        // A line too long to keep is passed over whatever a NUL would hide.
+        {LongLine::skip, orv::Nul::hides_rest, "ab\0cdefg\nz\0y\n"s, {"z"}},
+        {LongLine::skip, orv::Nul::hides_rest, "ab\0c\n"s, {"ab"}},
+    };
+    orv::test::TempTree tree;
+    for (const Case &c : cases) {
+        orv::LineReader in(tree.write("f", c.in), 6, c.policy, c.nul);
+        Lines got;
+        std::string line;
+        while (in.next(line)) got.push_back(line);
+        EXPECT_FALSE(in.error());
+        EXPECT_EQ(got, c.out) << testing::PrintToString(c.in);
+    }
+}
+
 TEST(LineReader, UnreadableFilesAndStreamsOfTheCaller) {
     orv::test::TempTree tree;
     {

@@ -17,6 +17,7 @@
 
 #include "platform/root.hpp"
 #include "platform/runner.hpp"
+#include "temp_tree.hpp"
 
 namespace {
 
@@ -37,9 +38,8 @@ TEST(ShellQuote, HostileWordsArriveAsExactlyOneWord) {
         "a b\tc",       "*",          "~root",          "\\",            "!x",            "a&&b>c<d",
         "\xff\xfe\x01", "--help=yes", "\"dq\"",
     };
-    char dir_template[] = "/tmp/orvadm-quote-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    std::string dir = dir_template;
+    orv::test::TempTree tree;
+    const std::string &dir = tree.root();
     for (const std::string &w : words) {
         // The shell runs in the scratch directory, so a command that the
         // quoting failed to neutralise would leave PWNED there.
@@ -50,15 +50,13 @@ TEST(ShellQuote, HostileWordsArriveAsExactlyOneWord) {
         EXPECT_TRUE(r.succeeded());
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/PWNED"));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ShellQuote, RemoteLineQuotesForBothShells) {
     // The fake remote shell below is what rsh does: it joins its command
     // words and hands them to a shell again.
-    char dir_template[] = "/tmp/orvadm-rsh-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    std::string dir = dir_template;
+    orv::test::TempTree tree;
+    const std::string &dir = tree.root();
     std::string rsh = dir + "/rsh";
     FILE *f = std::fopen(rsh.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -72,32 +70,7 @@ TEST(ShellQuote, RemoteLineQuotesForBothShells) {
     EXPECT_EQ(run_text(orv::remote_line(rsh, "node-b", remote)), "host=node-b;" + hostile);
     EXPECT_FALSE(std::filesystem::exists(dir + "/PWNED"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/PWNED2"));
-    std::filesystem::remove_all(dir);
 }
-
-// A scratch directory with the programs the runner tests start.
-class Scratch {
-public:
-    Scratch() {
-        char tmpl[] = "/tmp/orvadm-runner-XXXXXX";
-        if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
-    }
-    ~Scratch() { std::filesystem::remove_all(dir_); }
-    const std::string &dir() const { return dir_; }
-    std::string file(const std::string &name, const std::string &text, mode_t mode) const {
-        std::string path = dir_ + "/" + name;
-        FILE *f = std::fopen(path.c_str(), "w");
-        if (f != nullptr) {
-            std::fputs(text.c_str(), f);
-            std::fclose(f);
-        }
-        ::chmod(path.c_str(), mode);
-        return path;
-    }
-
-private:
-    std::string dir_;
-};
 
 // What the caller of the runner sees of one run: the output, what was
 // written on standard error, and the status.
@@ -143,12 +116,12 @@ std::string sorted_lines(const std::string &text) {
 }
 
 TEST(Runner, ALineOfWordsRunsDirectlyWithWhatTheShellWouldGive) {
-    Scratch s;
-    s.file("sig", "#!/bin/sh\nkill -$1 $$\n", 0755);
-    std::string noexec = s.file("noexec", "#!/bin/sh\necho never\n", 0644);
-    s.file("noshebang", "echo \"from a script: $1\"\n", 0755);
-    s.file("a dir", "", 0755);
-    std::string q = orv::shell_quote(s.dir());
+    orv::test::TempTree s;
+    s.write("sig", "#!/bin/sh\nkill -$1 $$\n", 0755);
+    std::string noexec = s.write("noexec", "#!/bin/sh\necho never\n", 0644);
+    s.write("noshebang", "echo \"from a script: $1\"\n", 0755);
+    s.write("a dir", "", 0755);
+    std::string q = orv::shell_quote(s.root());
     struct {
         std::string line;
         int code;
@@ -340,11 +313,11 @@ TEST(RemoteHost, OnlyPlainNamesAndAddressesPass) {
 }
 
 TEST(RemoteHost, ARefusedHostIsAnsweredAsAnUnreachableOne) {
-    Scratch s;
+    orv::test::TempTree s;
     // Stand-ins that leave a mark when they are started at all.
-    std::string mark = "#!/bin/sh\ntouch " + orv::shell_quote(s.dir()) + "/REACHED\n";
-    std::string rsh = s.file("rsh", mark, 0755);
-    std::string rcp = s.file("rcp", mark, 0755);
+    std::string mark = "#!/bin/sh\ntouch " + orv::shell_quote(s.root()) + "/REACHED\n";
+    std::string rsh = s.write("rsh", mark, 0755);
+    std::string rcp = s.write("rcp", mark, 0755);
     // Each line fails as one that reaches no host: exit status 1 (the
     // pipeline's is that of its last command), no output.
     using Builder = std::function<std::string(const std::string &host)>;
@@ -355,7 +328,7 @@ TEST(RemoteHost, ARefusedHostIsAnsweredAsAnUnreachableOne) {
     } builders[] = {
         {[&](const std::string &h) { return orv::remote_line(rsh, h, "echo x") + " 2>/dev/null"; }, 1, false},
         {[&](const std::string &h) { return orv::remote_line("rsh", h, "echo x") + " | cut -c1"; }, 0, false},
-        {[&](const std::string &h) { return orv::remote_copy_line(rcp, h, "/etc/x", s.dir() + "/copy"); }, 1, true},
+        {[&](const std::string &h) { return orv::remote_copy_line(rcp, h, "/etc/x", s.root() + "/copy"); }, 1, true},
     };
     const struct {
         std::string host, shown;
@@ -365,8 +338,8 @@ TEST(RemoteHost, ARefusedHostIsAnsweredAsAnUnreachableOne) {
         {"-oProxyCommand=touch PWNED", "-oProxyCommand=touch PWNED", false},
         {"-", "-", false},
         {"--", "--", false},
-        {"n1:;touch " + s.dir() + "/PWNED", "n1:;touch " + s.dir() + "/PWNED", false},
-        {"/;touch " + s.dir() + "/PWNED", "/;touch " + s.dir() + "/PWNED", false},
+        {"n1:;touch " + s.root() + "/PWNED", "n1:;touch " + s.root() + "/PWNED", false},
+        {"/;touch " + s.root() + "/PWNED", "/;touch " + s.root() + "/PWNED", false},
         {"x@n3", "x@n3", false},
         {"n4:/etc/x n4", "n4:/etc/x n4", false},
         {"", "", false},
@@ -387,34 +360,34 @@ TEST(RemoteHost, ARefusedHostIsAnsweredAsAnUnreachableOne) {
             EXPECT_EQ(said, "ORV:: remote host " + h.shown + " refused: not a plain host name or address.\n");
         }
     }
-    EXPECT_FALSE(std::filesystem::exists(s.dir() + "/REACHED"));
-    EXPECT_FALSE(std::filesystem::exists(s.dir() + "/PWNED"));
+    EXPECT_FALSE(std::filesystem::exists(s.root() + "/REACHED"));
+    EXPECT_FALSE(std::filesystem::exists(s.root() + "/PWNED"));
     // A dash inside the name is no option, and an IPv6 literal reaches rsh.
     for (const char *host : {"a-b", "::1"}) {
         testing::internal::CaptureStdout();
         orv::run_status(orv::remote_line(rsh, host, "x"));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << host;
-        EXPECT_TRUE(std::filesystem::exists(s.dir() + "/REACHED")) << host;
-        std::filesystem::remove(s.dir() + "/REACHED");
+        EXPECT_TRUE(std::filesystem::exists(s.root() + "/REACHED")) << host;
+        std::filesystem::remove(s.root() + "/REACHED");
     }
 }
 
 TEST(ShellQuote, TheCopiedPathIsOneWordForTheOtherNodesShell) {
-    Scratch s;
+    orv::test::TempTree s;
     // What rcp does with HOST:PATH: the other node's shell reads
     // "rcp -f PATH"; here cat stands for the sending side.
-    std::string rcp = s.file("rcp",
-                             "#!/bin/sh\n[ \"$1\" = -p ] || exit 2\nsrc=${2#*:}\n"
-                             "cd " + orv::shell_quote(s.dir()) + " && exec /bin/sh -c \"cat $src\" > \"$3\"\n",
-                             0755);
+    std::string rcp = s.write("rcp",
+                              "#!/bin/sh\n[ \"$1\" = -p ] || exit 2\nsrc=${2#*:}\n"
+                              "cd " + orv::shell_quote(s.root()) + " && exec /bin/sh -c \"cat $src\" > \"$3\"\n",
+                              0755);
     std::string hostile = "L1'$(>pL1)'`>qL1`;>rL1;\"$(>sL1)\" b";
-    std::string path = s.file(hostile, "status OK\n", 0644);
-    std::string dest = s.dir() + "/copy";
+    std::string path = s.write(hostile, "status OK\n", 0644);
+    std::string dest = s.root() + "/copy";
     EXPECT_TRUE(orv::run_status(orv::remote_copy_line(rcp, "node-b", path, dest)).succeeded());
     std::ifstream in(dest);
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(got, "status OK\n");
-    for (const char *m : {"pL1", "qL1", "rL1", "sL1"}) EXPECT_FALSE(std::filesystem::exists(s.dir() + "/" + m)) << m;
+    for (const char *m : {"pL1", "qL1", "rL1", "sL1"}) EXPECT_FALSE(std::filesystem::exists(s.root() + "/" + m)) << m;
 }
 
 TEST(ShellQuote, TheCopiedPathIsQuotedOnlyWhenTheShellWouldReadItOtherwise) {
@@ -489,11 +462,11 @@ TEST(Runner, AChildThatDumpsCoreIsReportedAsTheShellReportsIt) {
     struct rlimit limit = saved_limit;
     limit.rlim_cur = limit.rlim_max;
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &limit), 0);
-    Scratch s;
-    std::string sig = s.file("sig", "#!/bin/sh\nkill -$1 $$\n", 0755);
+    orv::test::TempTree s;
+    std::string sig = s.write("sig", "#!/bin/sh\nkill -$1 $$\n", 0755);
     char *cwd = ::getcwd(nullptr, 0);
     ASSERT_NE(cwd, nullptr);
-    ASSERT_EQ(::chdir(s.dir().c_str()), 0);
+    ASSERT_EQ(::chdir(s.root().c_str()), 0);
     Seen shell = run_seen(orv::shell_quote(sig) + " QUIT", orv::Start::shell);
     Seen direct = run_seen(orv::shell_quote(sig) + " QUIT", orv::Start::automatic);
     Seen segv = run_seen(orv::shell_quote(sig) + " SEGV", orv::Start::automatic);

@@ -1,8 +1,10 @@
-// A directory of test files that is removed with everything in it when the
-// test ends, and helpers to write files into it.
+// The one temporary-directory fixture of the unit tests: a directory of test
+// files that is removed with everything in it when the test ends, and
+// helpers to write files (and programs) into it.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +41,13 @@ public:
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
         if (!out) ADD_FAILURE() << "cannot write " << p;
         return p.string();
+    }
+    // The same, and the file then has the permission bits mode (0755 for a
+    // program the test runs).
+    std::string write(std::string_view relative, std::string_view content, mode_t mode) const {
+        std::string p = write(relative, content);
+        if (::chmod(p.c_str(), mode) != 0) ADD_FAILURE() << "cannot chmod " << p;
+        return p;
     }
 
 private:

@@ -101,4 +101,27 @@ class MissingCallbackTest {
         assertEquals(List.of("addPrimary(5|node1)", "addPrimary(6|lh1)"), calls(partial),
                 "no property is sent before both setProperty forms are found");
     }
+
+    @Test
+    void aCallbackFoundIsKeptAndAMissingOneLookedForAtEveryCall() {
+        // The partial class has addPrimary but not setCurrentPrimary: the
+        // first is kept for it, the second missed again in every round.
+        calls(partial).clear();
+        try {
+            String out = TestEnv.captureStdout(() -> {
+                for (int round = 0; round < 2; round++) {
+                    assertEquals(0, call(bare, "getResourceState", 5, "up"));
+                    assertEquals(0, call(partial, "getPrimaries", 5, "cur"));
+                }
+            });
+            String round = "ORV:: ORVResourceImp: Error getting setState method.\n"
+                    + "SCRIPT: current primary asked for cur\n"
+                    + "ORV:: ORVResourceImp: Error getting setCurrentPrimary method.\n";
+            assertEquals(round + round, out);
+            assertEquals(List.of("addPrimary(5|node1)", "addPrimary(6|lh1)", "addPrimary(5|node1)",
+                    "addPrimary(6|lh1)"), calls(partial));
+        } finally {
+            calls(partial).clear();
+        }
+    }
 }
