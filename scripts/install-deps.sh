@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libre2-dev libpcre2-dev libsystemd-dev syslog-ng-core
   python3 bsdutils coreutils util-linux systemd bc valgrind graphviz
-  prometheus
+  prometheus jq
 )
 
 missing=()
