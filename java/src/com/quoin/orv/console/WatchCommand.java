@@ -24,8 +24,12 @@ import java.util.concurrent.TimeUnit;
  */
 final class WatchCommand implements Subcommand {
     static final double DEFAULT_PERIOD = 10;
-    /** How long a stop waits for the walk under way to give up, its commands ended as they start. */
-    static final long STOP_WAIT_MILLIS = 5000;
+    /**
+     * How long a stop waits for the walk under way to give up, its commands ended as they start: about as
+     * long as a walk takes on a busy node, since the walk goes on asking (each command it starts ends at
+     * once). A command started after the limit would be left behind, so the limit is generous.
+     */
+    static final long STOP_WAIT_MILLIS = 30_000;
     /** How often, while stopping, the commands the walk under way has started since are ended. */
     static final long STOP_SWEEP_MILLIS = 50;
 
