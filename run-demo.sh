@@ -11,7 +11,18 @@ build=${ORVADM_BUILD_DIR:-$here/build}
 
 "$here/scripts/install-deps.sh"
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+root=
+sender=
+# Every exit removes the temporary files: by itself, under set -e, and on
+# SIGINT or SIGTERM (each made an exit, so that this trap runs). Nothing in
+# it may fail before rm: a sender that has already ended is no error.
+cleanup() {
+  if [ -n "$sender" ]; then kill "$sender" 2>/dev/null || true; fi
+  rm -rf "$log" ${root:+"$root"}
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # Build quietly; on failure show what the build said.
 {
   if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -21,7 +32,6 @@ trap 'rm -f "$log"' EXIT
 } >"$log" 2>&1 || { cat "$log" >&2; echo "run-demo: the build failed" >&2; exit 1; }
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/orvadm-demo.XXXXXX")
-trap 'rm -rf "$root" "$log"' EXIT
 python3 "$here/sim/gencluster.py" --root "$root" --shape "$here/sim/demo.json" >&2
 
 # The demo's event map and a log of messages for it (some of them malformed).
@@ -47,6 +57,5 @@ if [ "$1" = watch ]; then
       done
   ) &
   sender=$!
-  trap 'kill "$sender" 2>/dev/null; rm -rf "$root" "$log"' EXIT
 fi
 java -cp "$build/java/classes" -Dorvadm.library="$build/liborvadm.so.1" com.quoin.orv.console.Console "$@"

@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libre2-dev libpcre2-dev libsystemd-dev pkg-config syslog-ng-core
   python3 gcc bsdutils coreutils util-linux systemd bc valgrind graphviz man-db
-  prometheus
+  prometheus jq
   iproute2 nftables openbsd-inetd rsh-server rsh-client openssh-server openssh-client
 )
 

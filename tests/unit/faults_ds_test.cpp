@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -154,15 +155,21 @@ TEST(FaultsHadsconf, AFileReplacedWhileItIsReadGivesTheSameAnswers) {
             if (::rename((path + ".new").c_str(), path.c_str()) == 0) ++rounds;
         }
     });
+    // Read at least 300 times, and on until the writer has replaced the file twice while the reads ran
+    // (reads can be quicker than the writer's first rename), within a deadline.
     int wrong = 0;
-    for (int i = 0; i < 300; ++i) {
+    const int before = rounds.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int reads = 0;
+    for (; reads < 300 || (rounds.load() - before < 2 && std::chrono::steady_clock::now() < deadline); ++reads) {
         if (instances() != kAllInstances) ++wrong;
         if (settings("sap1") != kSap1Settings) ++wrong;
     }
+    const int during = rounds.load() - before;
     stop = true;
     writer.join();
-    EXPECT_EQ(wrong, 0);
-    EXPECT_GT(rounds.load(), 0) << "the file was replaced while it was read";
+    EXPECT_EQ(wrong, 0) << "in " << reads << " reads";
+    EXPECT_GE(during, 2) << "the file was replaced while it was read";
 }
 
 // ---- The data service's state row in the configuration database ----------

@@ -5,6 +5,7 @@ import java.util.Arrays;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
 
 /**
  * The administrator's console over liborvadm: does what the management
@@ -17,22 +18,24 @@ import java.util.Map;
  *
  * On a cluster node neither the property nor ORVADM_ROOT is needed: the
  * library is loaded from its installed place and reads the node's own files.
+ * The usage, the help and the version come without the library: it is
+ * loaded only when a subcommand is about to run.
  */
 public final class Console {
     private static final Map<String, Subcommand> COMMANDS = new LinkedHashMap<>();
-    /** Why the library could not be loaded, or null; the subcommands are not made without it. */
-    private static final String LIBRARY_ERROR = LibraryCheck.load();
+    /** The words that ask for the usage (exit status 0), on their own or after a subcommand. */
+    static final Set<String> HELP = Set.of("--help", "-h", "help");
+    static final String VERSION = "--version";
 
     static {
-        if (LIBRARY_ERROR == null) {
-            register(new TreeCommand());
-            register(new EventsCommand());
-            register(new CheckMapCommand());
-            register(new SvgCommand());
-            register(new WatchCommand());
-            register(new MetricsCommand());
-            register(new ServeCommand());
-        }
+        // Making a subcommand loads nothing: each touches the library's classes only when it runs.
+        register(new TreeCommand());
+        register(new EventsCommand());
+        register(new CheckMapCommand());
+        register(new SvgCommand());
+        register(new WatchCommand());
+        register(new MetricsCommand());
+        register(new ServeCommand());
     }
 
     private Console() {}
@@ -47,16 +50,36 @@ public final class Console {
     }
 
     static int run(String[] args, PrintStream out) throws Exception {
-        if (LIBRARY_ERROR != null) {
-            System.err.println(LIBRARY_ERROR);
-            return 1;
+        if (args.length == 0) {
+            usage(System.err);
+            return 2;
         }
-        if (args.length == 0 || !COMMANDS.containsKey(args[0])) {
-            usage(args.length == 0 ? null : args[0]);
+        String first = args[0];
+        if (HELP.contains(first)) return help(Arrays.asList(args).subList(1, args.length), out);
+        if (first.equals(VERSION) && args.length == 1) {
+            out.println("orvadm console " + Version.get());
+            out.flush();
+            return 0;
+        }
+        Subcommand command = COMMANDS.get(first);
+        if (command == null) {
+            System.err.println("Console: unknown " + (first.startsWith("-") ? "option '" : "subcommand '") + first + "'");
+            usage(System.err);
             return 2;
         }
         List<String> rest = Arrays.asList(args).subList(1, args.length);
-        Subcommand command = COMMANDS.get(args[0]);
+        if (rest.size() == 1 && HELP.contains(rest.get(0)) && !rest.get(0).equals("help")) {
+            printCommand(command, out);
+            return 0;
+        }
+        String libraryError = LibraryCheck.load();
+        if (libraryError != null) {
+            System.err.println(libraryError);
+            return 1;
+        }
+        Subcommand.Messages messages = command.messages(rest);
+        if (messages != Subcommand.Messages.STANDARD_OUTPUT)
+            LibraryMessages.toStandardError(messages == Subcommand.Messages.STANDARD_ERROR_TIMED);
         int status;
         try {
             status = command.run(rest, out);
@@ -70,10 +93,33 @@ public final class Console {
         return status;
     }
 
-    private static void usage(String unknown) {
-        PrintStream err = System.err;
-        if (unknown != null) err.println("Console: unknown subcommand '" + unknown + "'");
-        err.println("usage: Console SUBCOMMAND [ARGS...]");
-        for (Subcommand c : COMMANDS.values()) err.printf("  %-10s %s%n", c.name(), c.summary());
+    /** {@code help [SUBCOMMAND]}: the usage of all, or of one, on standard output. */
+    private static int help(List<String> rest, PrintStream out) {
+        if (rest.isEmpty()) {
+            usage(out);
+            out.flush();
+            return 0;
+        }
+        Subcommand command = rest.size() == 1 ? COMMANDS.get(rest.get(0)) : null;
+        if (command == null) {
+            System.err.println(rest.size() == 1 ? "Console: unknown subcommand '" + rest.get(0) + "'"
+                    : "Console: help takes one subcommand at most");
+            usage(System.err);
+            return 2;
+        }
+        printCommand(command, out);
+        return 0;
+    }
+
+    private static void printCommand(Subcommand command, PrintStream out) {
+        out.println(command.usage());
+        out.println("  " + command.summary().split("  ", 2)[1]);
+        out.flush();
+    }
+
+    private static void usage(PrintStream to) {
+        to.println("usage: Console SUBCOMMAND [ARGS...]");
+        for (Subcommand c : COMMANDS.values()) to.printf("  %-10s %s%n", c.name(), c.summary());
+        to.println("       Console help [SUBCOMMAND] | SUBCOMMAND --help | --help | -h | --version");
     }
 }

@@ -32,10 +32,14 @@ final class EventJson {
         return finish(w, b, message.text, event);
     }
 
-    /** A message as {@code watch --json} shows it between the walks: its time, kind "event", and the rest as above. */
-    static String inWatch(String time, SyslogEvent message, SyslogEvent event) {
+    /**
+     * A message as {@code watch --json} shows it between the walks: its time, kind "event", the event's
+     * resource as the tree names it ({@code resource}, null when the event names none), and the rest as above.
+     */
+    static String inWatch(String time, SyslogEvent message, SyslogEvent event, String resource) {
         StringBuilder b = new StringBuilder();
-        JsonWriter w = new JsonWriter(b, null).beginObject().member("time", time).member("kind", "event");
+        JsonWriter w = new JsonWriter(b, null).beginObject().member("time", time).member("kind", "event")
+                .member("resource", resource);
         return finish(w, b, message.text, event);
     }
 

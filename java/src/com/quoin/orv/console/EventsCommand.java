@@ -24,7 +24,8 @@ import java.util.List;
  * With --json, each message and its event is one line of JSON ({@link EventJson}).
  */
 final class EventsCommand implements Subcommand {
-    private final SyslogManager manager = new SyslogManager();
+    /** Made when the job runs: the class loads the library, which usage and help never need. */
+    private SyslogManager manager;
     private boolean json;
 
     @Override
@@ -33,6 +34,12 @@ final class EventsCommand implements Subcommand {
     @Override
     public String summary() {
         return "[--json] FILE | --follow [--count N]  decode log messages and print their events";
+    }
+
+    /** The text form shows the library's lines where they occur; --json keeps standard output to JSON. */
+    @Override
+    public Messages messages(List<String> args) {
+        return args.contains("--json") ? Messages.STANDARD_ERROR : Messages.STANDARD_OUTPUT;
     }
 
     @Override
@@ -58,6 +65,7 @@ final class EventsCommand implements Subcommand {
         if (count != Long.MAX_VALUE && !socket) throw new BadArguments("--count goes with --follow");
 
         out.flush();
+        manager = new SyslogManager();
         if (manager.initSyslogRE() != 0) {
             System.err.println("events: the event map cannot be read");
             return 1;

@@ -33,6 +33,12 @@ final class TreeCommand implements Subcommand {
         return "[--depth N] [--all] [--json [--out FILE]]  print the resource tree of the cluster";
     }
 
+    /** The text tree shows the library's lines where they occur; --json keeps standard output to the document. */
+    @Override
+    public Messages messages(List<String> args) {
+        return args.contains("--json") ? Messages.STANDARD_ERROR : Messages.STANDARD_OUTPUT;
+    }
+
     @Override
     public int run(List<String> args, PrintStream out) {
         this.out = out;

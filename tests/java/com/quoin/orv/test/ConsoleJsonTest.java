@@ -160,13 +160,12 @@ class ConsoleJsonTest {
                 : ConsoleProcess.run(sim, "tree", "--json");
         assertEquals(0, run.status(), run.both());
         assertFalse(run.stderr().contains("Exception") || run.stderr().contains("WARNING"), run.both());
-        // The library's own messages come first on standard output, each on a line of its own; the document
-        // follows them there, or is alone in its file.
+        // The document is alone on standard output, or in its file (and nothing on standard output); the
+        // library's own messages are on standard error.
         String out = new String(run.stdout(), StandardCharsets.ISO_8859_1);
-        int start = toFile ? out.length() : out.indexOf("{\n");
-        assertTrue(start >= 0, run.both());
-        for (String line : out.substring(0, start).lines().toList()) assertTrue(line.startsWith("ORV:: "), line);
-        String doc = toFile ? Files.readString(file, StandardCharsets.ISO_8859_1) : out.substring(start);
+        if (toFile) assertEquals("", out, run.both());
+        else assertTrue(out.startsWith("{\n"), run.both());
+        String doc = toFile ? Files.readString(file, StandardCharsets.ISO_8859_1) : out;
         assertTrue(doc.chars().allMatch(c -> c == '\n' || c >= 0x20 && c < 0x7f), "not printable ASCII");
 
         Map<String, Object> top = object(Json.parse(doc));
@@ -325,16 +324,17 @@ class ConsoleJsonTest {
         Files.createDirectories(socket.getParent());
         ConsoleProcess.Running console = ConsoleProcess.start(sim, Map.of(), "events", "--json", "--socket", "--count", "2");
         // The console binds the socket first; logger needs it to exist.
-        while (!Files.exists(socket) && console.alive()) Thread.onSpinWait();
+        console.awaitFile(socket);
         SyslogTestSupport.run(List.of("logger", "-u", socket.toString(), "-p", "daemon.err", "-t", "vlkd",
                 "ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2"), new byte[0]);
         SyslogTestSupport.sendRaw(socket, "<0>kernel \"panic\"".getBytes(StandardCharsets.US_ASCII));
         ConsoleProcess.Result run = console.finish();
         assertEquals(0, run.status(), run.both());
         List<String> lines = run.out().lines().toList();
-        // The first line names the source (the old flag --socket still follows it).
-        assertEquals("ORV:: SyslogReaderImpl: reading the log socket " + socket, lines.get(0), run.both());
-        lines = lines.subList(1, lines.size());
+        // The library's line naming the source is on standard error (the old flag --socket still follows it);
+        // standard output holds only the JSON lines.
+        assertEquals(List.of("ORV:: SyslogReaderImpl: reading the log socket " + socket), run.stderr().lines().toList(),
+                run.both());
         assertEquals(2, lines.size(), run.both());
 
         Map<String, Object> first = object(Json.parse(lines.get(0)));
@@ -366,7 +366,9 @@ class ConsoleJsonTest {
                 Arguments.of((Object) new String[] {"svg", "--out", "x.svg"}),
                 Arguments.of((Object) new String[] {"events", "-"}),
                 Arguments.of((Object) new String[] {"check-map", "a", "b"}),
-                Arguments.of((Object) new String[] {}));
+                // The usage (no subcommand) needs no library: ConsoleConventionsTest.
+                Arguments.of((Object) new String[] {"watch", "--json"}),
+                Arguments.of((Object) new String[] {"metrics"}));
     }
 
     @ParameterizedTest

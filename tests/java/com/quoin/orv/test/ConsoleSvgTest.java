@@ -200,7 +200,10 @@ class ConsoleSvgTest {
         Path file = sim.root().resolve("cluster.svg");
         ConsoleProcess.Result run = ConsoleProcess.run(sim, "svg", "--out", file.toString());
         assertEquals(0, run.status(), run.both());
-        assertTrue(run.stderr().isEmpty(), run.both());
+        // Nothing on standard output; on standard error only the library's own lines (the hostile names make
+        // it refuse a remote host), no warning or exception of the console.
+        assertEquals(0, run.stdout().length, run.both());
+        assertTrue(run.stderr().lines().allMatch(l -> l.startsWith("ORV:: ")), run.both());
         Picture pic = new Picture(Files.readAllBytes(file));
 
         sim.use();

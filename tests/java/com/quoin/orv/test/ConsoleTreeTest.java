@@ -18,14 +18,13 @@ class ConsoleTreeTest {
                 "-Dorvadm.library=" + System.getProperty("orvadm.library"),
                 "com.quoin.orv.console.Console"));
         cmd.addAll(List.of(args));
-        ProcessBuilder pb = new ProcessBuilder(cmd).redirectErrorStream(true);
+        ProcessBuilder pb = new ProcessBuilder(cmd);
         Map<String, String> env = pb.environment();
         env.put("ORVADM_ROOT", sim.root().toString());
         env.put("PATH", sim.root().resolve("sim/bin") + ":" + System.getenv("PATH"));
-        Process p = pb.start();
-        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        assertEquals(0, p.waitFor(), out);
-        return out;
+        ConsoleProcess.Result r = ConsoleProcess.runMerged(pb);
+        assertEquals(0, r.status(), r.out());
+        return r.out();
     }
 
     @Test
@@ -67,11 +66,11 @@ class ConsoleTreeTest {
         SimCluster sim = SimCluster.generate();
         ProcessBuilder pb = new ProcessBuilder("java", "-cp", Path.of(TestEnv.buildDir(), "java", "classes").toString(),
                 "-Dorvadm.library=" + System.getProperty("orvadm.library"), "com.quoin.orv.console.Console", "nonsense")
-                .redirectErrorStream(true);
+;
         pb.environment().put("ORVADM_ROOT", sim.root().toString());
-        Process p = pb.start();
-        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        assertEquals(2, p.waitFor());
+        ConsoleProcess.Result r = ConsoleProcess.runMerged(pb);
+        String out = r.out();
+        assertEquals(2, r.status(), out);
         assertTrue(out.contains("unknown subcommand 'nonsense'"), out);
         assertTrue(out.contains("tree"), out);
     }

@@ -22,6 +22,9 @@ import java.util.List;
 import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.BlockingQueue;
+import java.util.concurrent.CompletableFuture;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.Test;
@@ -36,7 +39,7 @@ import org.junit.jupiter.api.Test;
 class ConsoleWatchTest {
     static final String MAP = "QTRXcluster.vlk.vlkd\t1001\tadapter ([0-9]+)$0 on (.*)$1\n";
     /** Each wait for a line of the console; a walk of this cluster takes some seconds. */
-    static final long WAIT_SECONDS = 90;
+    static final long WAIT_SECONDS = ConsoleProcess.WAIT_SECONDS;
 
     /** A console started in its own JVM whose standard output is read line by line as it comes. */
     static final class Lines implements AutoCloseable {
@@ -198,6 +201,9 @@ class ConsoleWatchTest {
             assertEquals(List.of("QTRXcluster.vlk.vlkd", 1001L, "adapter 1 on node1", "scid1", "node1"),
                     List.of(decoded.get("resourceType"), decoded.get("messageNumber"), decoded.get("description"),
                             decoded.get("resourceName"), decoded.get("currentMaster")), event.toString());
+            // The line names the adapter as the tree does: the node's private network controller.
+            assertTrue(s1.values().stream().anyMatch(r -> r.name().equals("node1.scid1")), s1.keySet().toString());
+            assertEquals("node1.scid1", event.get("resource"), event.toString());
 
             // lh1 moves to node1, and node1's adapter group fails over to qfe0.
             Path ccd = sim.root().resolve("etc/opt/QTRXcluster/conf/ccd.database");
@@ -219,6 +225,85 @@ class ConsoleWatchTest {
             String err = watch.stderr();
             assertFalse(err.contains("WARNING") || err.contains("Exception"), err);
         }
+    }
+
+    static final Pattern OVERRAN = Pattern.compile(
+            "walk took ([0-9]+\\.[0-9]) s, longer than the 0\\.1 s period: from now on every ([0-9]+) s");
+
+    /** The walks overrun the period: one line says so and stretches the period, and the walks after it fit. */
+    @Test
+    void anOverrunIsSaidOnceAndThePeriodFitsTheWalks() throws Exception {
+        SimCluster sim = cluster();
+        String local = sim.localNode();
+        // Every walk of this cluster (a few dozen commands) takes longer than 0.1 s.
+        ConsoleProcess.Running watch = ConsoleProcess.start(sim, Map.of(), "watch", "--json", "--every", "0.1");
+        watch.awaitOutput("\"kind\":\"started\"");
+        // Three more walks at the stretched period, each seen by the change it reports: node2 leaves, joins, leaves.
+        String[] memberships = {"0 1", "0 1 2", "0 1"};
+        String[] kinds = {"left", "joined", "left"};
+        for (int i = 0; i < memberships.length; i++) {
+            for (String n : List.of(local, "node1", "node2"))
+                sim.nodeOutput(n, "membview.out", "membership: " + memberships[i] + "\ninterconnect0: up\ninterconnect1: up\n");
+            int times = (int) java.util.Arrays.stream(kinds, 0, i + 1).filter(kinds[i]::equals).count();
+            watch.awaitOutput("\"kind\":\"" + kinds[i] + "\",\"type\":5,\"typeName\":\"cluster node\",\"name\":\"node2\"", times);
+        }
+        watch.signal("TERM");
+        ConsoleProcess.Result run = watch.finish();
+        List<String> overruns = run.out().lines().filter(l -> l.contains("\"kind\":\"overran\"")).toList();
+        assertEquals(1, overruns.size(), run.both());
+        String message = (String) parse(overruns.get(0)).get("message");
+        Matcher m = OVERRAN.matcher(message);
+        assertTrue(m.matches(), message);
+        double took = Double.parseDouble(m.group(1));
+        assertEquals((long) Math.ceil(took) + 1, Long.parseLong(m.group(2)), message);
+    }
+
+    /**
+     * A signal while a walk waits for a command that hangs: the command is ended, the walk (whose answers
+     * that spoils) prints nothing, "watch stopped" is the only line after the signal, and nothing of the
+     * cluster's commands is left running.
+     */
+    @Test
+    void aSignalDuringAWalkPrintsNothingButWatchStopped() throws Exception {
+        List<CompletableFuture<String>> runs = new ArrayList<>();
+        for (String signal : List.of("TERM", "INT")) {
+            runs.add(CompletableFuture.supplyAsync(() -> {
+                try {
+                    return stoppedDuringAWalk(signal);
+                } catch (Exception e) {
+                    throw new IllegalStateException(e);
+                }
+            }));
+        }
+        assertEquals(List.of(), runs.stream().map(CompletableFuture::join).filter(r -> r != null).toList());
+    }
+
+    /** Null when the watch stopped as it should on the signal, else what went wrong. */
+    static String stoppedDuringAWalk(String signal) throws Exception {
+        SimCluster sim = cluster();
+        String local = sim.localNode();
+        ConsoleProcess.Running watch = ConsoleProcess.start(sim, Map.of(), "watch", "--json", "--every", "0.5");
+        watch.awaitOutput("\"kind\":\"started\"");
+        // From the next walk on, the local node's status command hangs.
+        sim.nodeOutput(local, "membview.hang", "3600\n");
+        ConsoleProcess.awaitCondition(watch.process(), () -> {
+            try {
+                return leftOver(sim).stream().anyMatch(c -> c.contains("membview"));
+            } catch (IOException e) {
+                return false;
+            }
+        }, "a hanging membview", watch::printed);
+        int before = watch.stdoutSoFar().length;
+        watch.signal(signal);
+        ConsoleProcess.Result run = watch.finish();
+        String after = new String(run.stdout(), before, run.stdout().length - before, StandardCharsets.UTF_8);
+        List<String> lines = after.lines().toList();
+        String problem = null;
+        if (run.status() != 128 + (signal.equals("TERM") ? 15 : 2)) problem = "status " + run.status();
+        else if (lines.size() != 1 || !"stopped".equals(parse(lines.get(0)).get("kind"))) problem = "after the signal: " + lines;
+        else if (!parse(lines.get(0)).get("message").equals("watch stopped")) problem = lines.get(0);
+        else if (!leftOver(sim).isEmpty()) problem = "left running: " + leftOver(sim);
+        return problem == null ? null : signal + ": " + problem + "\n" + run.both();
     }
 
     /** Processes still running whose command line names the cluster's root (read from /proc). */

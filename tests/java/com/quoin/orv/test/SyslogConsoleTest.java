@@ -53,8 +53,10 @@ class SyslogConsoleTest {
 
     private static String finish(Process p, int status) throws IOException, InterruptedException {
         p.getOutputStream().close();
-        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        assertEquals(status, p.waitFor(), out);
+        ConsoleProcess.Collector collected = new ConsoleProcess.Collector(p.getInputStream());
+        int got = ConsoleProcess.await(p, collected, () -> new String(collected.sofar(), StandardCharsets.UTF_8));
+        String out = new String(collected.sofar(), StandardCharsets.UTF_8);
+        assertEquals(status, got, out);
         assertTrue(!out.contains("WARNING") && !out.contains("Exception"), out);
         return out;
     }
@@ -92,7 +94,7 @@ class SyslogConsoleTest {
         Files.createDirectories(socket.getParent());
         Process p = console("events", "--follow", "--count", "2");
         // The console binds the socket first; logger needs it to exist.
-        while (!Files.exists(socket) && p.isAlive()) Thread.onSpinWait();
+        ConsoleProcess.awaitCondition(p, () -> Files.exists(socket), socket + " to exist", () -> "(read at the end)");
         SyslogTestSupport.run(List.of("logger", "-u", socket.toString(), "-p", "daemon.err", "-t", "vlkd",
                 "ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2"), new byte[0]);
         SyslogTestSupport.sendRaw(socket, "<0>kernel panic".getBytes(StandardCharsets.US_ASCII));
