@@ -40,7 +40,10 @@ esac
 
 log=$(mktemp)
 trap 'rm -f "$log"; [ -n "${copy:-}" ] && rm -rf "$copy"' EXIT
-java -Xcheck:jni \
+# Signals at their default dispositions: a shell that starts this in the
+# background ignores SIGINT, and a console the suites stop with SIGINT would
+# then never see it.
+env --default-signal java -Xcheck:jni \
   -Dorvadm.library="$library" \
   -Dorvadm.testenv="$build/liborvadm_testenv.so" \
   -Dorvadm.testbridge="$build/liborvadm_testbridge.so" \
