@@ -32,7 +32,7 @@ class ConsoleConventionsTest {
             "  svg        [--out FILE] [--dot]  draw the cluster as an SVG picture (Graphviz dot)",
             "  watch      [--every SECONDS] [--json]  print each change of the tree and each event as it comes",
             "  metrics    [--out FILE]  write the tree as Prometheus metrics (text format 0.0.4)",
-            "  serve      [--listen ADDRESS:PORT] [--min-interval SECONDS]  serve /metrics, /tree.json and /healthz over HTTP",
+            "  serve      [--listen ADDRESS:PORT] [--every SECONDS]  serve /metrics, /tree.json and /healthz over HTTP",
             "       Console help [SUBCOMMAND] | SUBCOMMAND --help | --help | -h | --version", "");
     static final String WATCH = "usage: watch [--every SECONDS] [--json]\n  print each change of the tree and each event as it comes\n";
     static final Map<String, String> NO_LIBRARY = Map.of("orvadm.library", "/nonexistent/liborvadm.so.1");

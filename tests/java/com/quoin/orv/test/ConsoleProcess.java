@@ -204,7 +204,7 @@ final class ConsoleProcess {
         String printed() {
             String stderr;
             try {
-                stderr = Files.readString(err, StandardCharsets.UTF_8);
+                stderr = new String(Files.readAllBytes(err), StandardCharsets.UTF_8);
             } catch (IOException e) {
                 stderr = "(unreadable: " + e + ")";
             }
@@ -216,7 +216,7 @@ final class ConsoleProcess {
             try {
                 process.getOutputStream().close();
                 int status = await(process, out, this::printed);
-                String stderr = Files.readString(err, StandardCharsets.UTF_8);
+                String stderr = new String(Files.readAllBytes(err), StandardCharsets.UTF_8);
                 Files.delete(err);
                 return new Result(status, out.sofar(), stderr);
             } catch (IOException e) {

@@ -61,7 +61,7 @@ class ConsoleServeTest {
             BufferedReader r = new BufferedReader(new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8));
             String first = r.readLine();
             if (first == null || !first.matches("serve: listening on http://127\\.0\\.0\\.1:\\d+/ .*"))
-                throw new AssertionError("serve said " + first + "\n" + Files.readString(err));
+                throw new AssertionError("serve said " + first + "\n" + new String(Files.readAllBytes(err), java.nio.charset.StandardCharsets.UTF_8));
             port = Integer.parseInt(first.replaceAll(".*127\\.0\\.0\\.1:(\\d+)/.*", "$1"));
             Thread drain = new Thread(() -> {
                 try {
@@ -84,7 +84,7 @@ class ConsoleServeTest {
         void stop() throws Exception {
             process.destroy();
             assertTrue(process.waitFor(30, TimeUnit.SECONDS), "serve did not stop on SIGTERM");
-            String e = Files.readString(err) + out;
+            String e = new String(Files.readAllBytes(err), java.nio.charset.StandardCharsets.UTF_8) + out;
             assertFalse(e.contains("WARNING") || e.contains("Exception"), e);
         }
 

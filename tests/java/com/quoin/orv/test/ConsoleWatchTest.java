@@ -86,7 +86,7 @@ class ConsoleWatchTest {
             assertEquals(0, new ProcessBuilder("kill", "-" + name, Long.toString(process.pid())).start().waitFor());
         }
 
-        String stderr() throws IOException { return Files.readString(err, StandardCharsets.UTF_8); }
+        String stderr() throws IOException { return new String(Files.readAllBytes(err), StandardCharsets.UTF_8); }
 
         @Override
         public void close() throws IOException {
