@@ -4,7 +4,7 @@
 //
 // Nothing of a message reaches a command line: the status command is run
 // with a fixed line and its output compared with the message's values.
-#include "event/syslog_decoder.hpp"
+#include "event/port_scans.hpp"
 
 #include <charconv>
 #include <string>
