@@ -6,7 +6,8 @@
 #     and prints per walk the wall time, the walking thread's CPU time, the
 #     processes the library started, the programs run in all (a preloaded
 #     counter in every child: shells, pipes and remote sides included) and
-#     the growth from each size to the next;
+#     the growth from each size to the next; then the library's processes of
+#     one walk of each cluster by command;
 #  2. walks one cluster in a JVM with a 256 MB heap and in one with an 8 GB
 #     heap, touched (-XX:+AlwaysPreTouch), and prints the ratios: starting a
 #     command with posix_spawn does not copy the heap's page tables, fork
@@ -22,7 +23,8 @@
 # cluster, default 3), SIZES (default "2 4 8 16"), HEAP_CLUSTER (the cluster
 # of step 2: demo or a size, default demo), BIG_HEAP (default 8g),
 # HEAP_ROUNDS (the two JVMs run alternately this many times, default 2),
-# SKIP_GROWTH=1 or SKIP_HEAP=1 to leave step 1 or 2 out.
+# SKIP_GROWTH=1 or SKIP_HEAP=1 to leave step 1 or 2 out, SKIP_BY_COMMAND=1
+# to leave out the table of step 1 by command.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVADM_BUILD_DIR:-$here/build}
@@ -129,6 +131,48 @@ if [ "${SKIP_GROWTH:-0}" != 1 ]; then
     done
     [ "$differ" = 0 ] || exit 1
   fi
+fi
+
+# The library's processes of one walk by command (the spawn counter's log,
+# ORVADM_SPAWN_LOG): each cluster walked in a JVM of its own, with this
+# build and, when set, with the reference build. The JVM walks its cluster
+# once to warm up before the walk it reports, so the log holds two walks
+# alike: each count is halved, and their sum must be the spawns reported.
+if [ "${SKIP_GROWTH:-0}" != 1 ] && [ "${SKIP_BY_COMMAND:-0}" != 1 ]; then
+  echo
+  echo "== the library's processes per walk by command (sh -c: through the shell; rsh X: X on another node)"
+  tables=()
+  for c in "demo=$work/demo" "${series[@]}"; do
+    for which in reference this; do
+      [ "$which" = reference ] && { [ -n "${REFERENCE_BUILD_DIR:-}" ] || continue; lib_dir=$REFERENCE_BUILD_DIR; }
+      [ "$which" = this ] && lib_dir=$build
+      : >"$work/spawns.log"
+      spawns=$(ORVADM_SPAWN_LOG=$work/spawns.log jvm -Xmx512m growth --repeat 1 "$c" |
+        awk -v c="${c%%=*}" '$1 == c && $2 ~ /^[0-9]+$/ { print $6 }')
+      tables+=("${c%%=*}/$which" "$spawns" "$work/spawns.$which.${c%%=*}")
+      cp "$work/spawns.log" "$work/spawns.$which.${c%%=*}"
+    done
+  done
+  lib_dir=$build
+  python3 - "${tables[@]}" <<'PY'
+import collections, sys
+args = sys.argv[1:]
+columns = []
+for i in range(0, len(args), 3):
+    label, spawns, path = args[i], int(args[i + 1]), args[i + 2]
+    # jspawnhelper is the JVM's own start of a Java Process (the walk's
+    # setup), not a process of the library.
+    counts = collections.Counter(line.rstrip("\n") for line in open(path) if line != "jspawnhelper\n")
+    if any(n % 2 for n in counts.values()) or sum(counts.values()) != 2 * spawns:
+        sys.exit("%s: the log does not hold two walks of %d spawns: %s" % (label, spawns, dict(counts)))
+    columns.append((label, {k: n // 2 for k, n in counts.items()}, spawns))
+names = sorted({k for _, c, _ in columns for k in c}, key=lambda k: (-max(c.get(k, 0) for _, c, _ in columns), k))
+width = max(len(n) for n in names + ["command"])
+print("%-*s" % (width, "command") + "".join("%16s" % label for label, _, _ in columns))
+for n in names:
+    print("%-*s" % (width, n) + "".join("%16d" % c.get(n, 0) for _, c, _ in columns))
+print("%-*s" % (width, "all") + "".join("%16d" % s for _, _, s in columns))
+PY
 fi
 
 [ "${SKIP_HEAP:-0}" = 1 ] && exit 0

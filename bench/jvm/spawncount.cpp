@@ -4,12 +4,19 @@
 // thread and of the waited-for children, and two reference measurements of
 // starting a process (posix_spawn of /bin/true, and fork), so a benchmark
 // can show what starting a command costs in a JVM of a given heap size.
+// With ORVADM_SPAWN_LOG naming a file, each process started appends one line
+// there naming its command (see command_name), for a table by command.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <jni.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include <atomic>
@@ -43,12 +50,60 @@ __attribute__((constructor)) void drop_preload() {
         unsetenv("LD_PRELOAD");
 }
 
+std::string_view base_name(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The first word of a command line, its quotes taken off, as a base name.
+std::string first_word(std::string_view line) {
+    std::string word;
+    std::size_t i = line.find_first_not_of(" \t");
+    for (; i != std::string_view::npos && i < line.size() && line[i] != ' ' && line[i] != '\t'; ++i)
+        if (line[i] != '\'') word.push_back(line[i]);
+    return std::string(base_name(word));
+}
+
+// What a process runs: its program's base name; for "sh -c LINE" the shell
+// and the first word of the line; for the remote shell also the first word
+// of the command it hands to the other node.
+std::string command_name(const char *path, char *const argv[]) {
+    std::string_view name = base_name(path);
+    int argc = 0;
+    while (argv[argc] != nullptr) ++argc;
+    if (name == "sh" && argc >= 3 && std::string_view(argv[1]) == "-c") {
+        std::string line = argv[2];
+        std::string head = first_word(line);
+        if (head == "rsh") {
+            std::size_t quote = line.find('\'', line.find("rsh"));
+            return "sh -c rsh " + (quote == std::string::npos ? std::string() : first_word(line.substr(quote)));
+        }
+        return "sh -c " + head;
+    }
+    if (name == "rsh" && argc >= 3) return "rsh " + first_word(argv[argc - 1]);
+    return std::string(name);
+}
+
+void log_command(const char *path, char *const argv[]) {
+    const char *log = getenv("ORVADM_SPAWN_LOG");
+    if (log == nullptr || *log == '\0' || path == nullptr || argv == nullptr) return;
+    std::string line = command_name(path, argv) + "\n";
+    int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    ssize_t ignored = write(fd, line.data(), line.size());
+    (void)ignored;
+    close(fd);
+}
+
 int counted(spawn_fn next, pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
             const posix_spawnattr_t *attr, char *const argv[], char *const envp[]) {
     long start = now_ns();
     int rc = next(pid, path, actions, attr, argv, envp);
     g_spawn_ns.fetch_add(now_ns() - start, std::memory_order_relaxed);
-    if (rc == 0) g_spawns.fetch_add(1, std::memory_order_relaxed);
+    if (rc == 0) {
+        g_spawns.fetch_add(1, std::memory_order_relaxed);
+        log_command(path, argv);
+    }
     return rc;
 }
 

@@ -4,7 +4,7 @@
 //
 // Nothing of a message reaches a command line: the status command is run
 // with a fixed line and its output compared with the message's values.
-#include "event/syslog_decoder.hpp"
+#include "event/port_scans.hpp"
 
 #include <charconv>
 #include <string>
@@ -130,7 +130,8 @@ std::optional<std::string> node_name(std::string_view node_id) {
 
 std::optional<std::string> port_of_adapter(std::string_view adapter) {
     AdapterPortScan scan(adapter);
-    orv::run_lines(orv::sci::adapter_ports_line(), orv::kDefaultLineMax, [&](std::string_view l) { scan.feed(l); });
+    orv::run_field_lines(orv::sci::adapter_ports_line(), orv::sci::adapter_ports_fields(), orv::kDefaultLineMax,
+                         [&](std::string_view l) { scan.feed(l); });
     return scan.result();
 }
 
@@ -138,7 +139,8 @@ std::optional<std::string> port_of_node(std::string_view switch_id, std::string_
     std::optional<std::string> host = node_name(node_id);
     if (!host) return std::nullopt;
     SwitchPortScan scan(switch_id, *host);
-    orv::run_lines(orv::sci::port_hosts_line(false), orv::kDefaultLineMax, [&](std::string_view l) { scan.feed(l); });
+    orv::run_field_lines(orv::sci::port_hosts_line(), orv::sci::port_hosts_fields(), orv::kDefaultLineMax,
+                         [&](std::string_view l) { scan.feed(l); });
     return scan.result();
 }
 

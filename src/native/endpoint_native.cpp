@@ -75,15 +75,16 @@ bool port_status(PortId port, bool &up) {
 bool port_host(PortId port, std::optional<std::string> &host) {
     std::optional<std::string> local = orv::cnode::local_node_name();
     if (!local || !orv::provider::executable(orv::paths::kLinkscan)) return false;
-    orv::CommandResult own = orv::run_lines(orv::sci::own_ports_line(), orv::kDefaultLineMax, [&](std::string_view l) {
-        if (!host && orv::net::own_port_line(l, port)) host = *local;
-    });
+    orv::CommandResult own = orv::run_field_lines(orv::sci::own_ports_line(), orv::sci::own_ports_fields(),
+                                                  orv::kDefaultLineMax, [&](std::string_view l) {
+                                                      if (!host && orv::net::own_port_line(l, port)) host = *local;
+                                                  });
     if (!own.started) return false;
     orv::net::PortHostScan scan(port);
-    orv::CommandResult plain = orv::run_lines(orv::sci::port_hosts_line(true), orv::kDefaultLineMax,
-                                              [&](std::string_view l) {
-                                                  if (!host) scan.feed(l);
-                                              });
+    orv::CommandResult plain = orv::run_field_lines(orv::sci::port_hosts_line(), orv::sci::port_hosts_fields(),
+                                                    orv::kDefaultLineMax, [&](std::string_view l) {
+                                                        if (!host) scan.feed(l);
+                                                    });
     if (!plain.started) return false;
     if (!host) host = scan.host();
     return true;

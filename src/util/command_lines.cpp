@@ -25,15 +25,26 @@ const Fields &link_status_fields() {
     return kFields;
 }
 
-std::string own_ports_line() { return command() + " -l | cut -d';' -f4,5 2>/dev/null"; }
+std::string own_ports_line() { return command() + " -l"; }
 
-std::string port_hosts_line(bool with_stderr_discarded) {
-    std::string line = command() + " | cut -d';' -f1";
-    if (with_stderr_discarded) line += " 2>/dev/null";
-    return line;
+const Fields &own_ports_fields() {
+    static const Fields kFields{';', {4, 5}};
+    return kFields;
 }
 
-std::string adapter_ports_line() { return command() + " | cut -d';' -f1,4,5"; }
+std::string port_hosts_line() { return command(); }
+
+const Fields &port_hosts_fields() {
+    static const Fields kFields{';', {1}};
+    return kFields;
+}
+
+std::string adapter_ports_line() { return command(); }
+
+const Fields &adapter_ports_fields() {
+    static const Fields kFields{';', {1, 4, 5}};
+    return kFields;
+}
 
 }  // namespace sci
 

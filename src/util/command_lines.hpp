@@ -21,13 +21,20 @@ std::string plain_line();
 // the shell and the cut process a pipe costs (run_field_lines).
 std::string link_status_line(std::string_view remote_host = {});
 const Fields &link_status_fields();
-// Form 3: the long report's fields 4 and 5 (the node's own ports).
+// Form 3: the long report, its fields own_ports_fields() (4 and 5: the
+// node's own ports) as "| cut -d';' -f4,5" would give them.
 std::string own_ports_line();
-// Form 4: field 1 of the plain report (switch headers and port lines);
-// with_stderr_discarded adds " 2>/dev/null".
-std::string port_hosts_line(bool with_stderr_discarded);
-// Form 5: fields 1, 4 and 5 of the plain report (adapter to switch and port).
+const Fields &own_ports_fields();
+// Form 4: the plain report, its field port_hosts_fields() (1: switch headers
+// and port lines) as "| cut -d';' -f1" would give it.
+std::string port_hosts_line();
+const Fields &port_hosts_fields();
+// Form 5: the plain report, its fields adapter_ports_fields() (1, 4 and 5:
+// adapter to switch and port) as "| cut -d';' -f1,4,5" would give them.
+// Forms 3 to 5 leave the command's standard error the host's, as the pipes
+// through cut did (their "2>/dev/null" was cut's).
 std::string adapter_ports_line();
+const Fields &adapter_ports_fields();
 
 }  // namespace sci
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/runner.hpp"
+#include "platform/root.hpp"
+#include "util/command_lines.hpp"
+#include "util/paths.hpp"
 #include "util/field_cut.hpp"
 
 namespace {
@@ -67,6 +70,12 @@ const std::vector<std::string> kInputs = {
     "\n\n",
     "a;b;c;d;e;f;g;h\n",
     " vlk; sci #0; x; switch_id# 0; port_id# 3; y; Link Status - UP\n",
+    // The SCI status command's plain report: switch headers, their port lines
+    // (host names in field 1), adapter lines (switch and port in 4 and 5).
+    "vlk: Switch_id# 0: ports 8;\nvlk: port_id# 1: host_name = node1; state active\n"
+    "vlk: port_id# 2: host_name = node2\nvlk: sci #0: adapter; id 1; ok; switch_id# 0; port_id# 1; end\n",
+    // Its long report: the node's own switch and port in fields 4 and 5.
+    "sci #0; id 1; ok; switch_id# 0; port_id# 1; mode 1; Link Status - UP\nsci #1; id 1; ok; switch_id# 1\n",
     "no delimiter at all\n",
     "no delimiter, no newline",
     "a;b;c;d;e;f;g",  // the last line without its newline
@@ -132,6 +141,31 @@ TEST(FieldCut, TheRunnerReadsWhatItReadsOfThePipeThroughCut) {
                     << "-f" << list_of(f) << " max " << max << ": " << input.substr(0, 40);
             }
         }
+    }
+}
+
+TEST(FieldCut, TheStatusLinesKeepTheFieldsTheirPipesCut) {
+    // Each SCI status line is its command alone, and its fields are the list
+    // that "| cut -d';' -f..." selected after it (the lists of the tables
+    // above): the long report for a port's link and for the node's own
+    // ports, the plain report for the hosts on a switch and an adapter's port.
+    const std::string linkscan = orv::shell_quote(orv::rooted(orv::paths::kLinkscan));
+    struct Case {
+        std::string line;
+        const orv::Fields &fields;
+        std::string command;
+        std::vector<unsigned> cut;
+    };
+    const Case cases[] = {
+        {orv::sci::link_status_line(), orv::sci::link_status_fields(), linkscan + " -l", {4, 5, 7}},
+        {orv::sci::own_ports_line(), orv::sci::own_ports_fields(), linkscan + " -l", {4, 5}},
+        {orv::sci::port_hosts_line(), orv::sci::port_hosts_fields(), linkscan, {1}},
+        {orv::sci::adapter_ports_line(), orv::sci::adapter_ports_fields(), linkscan, {1, 4, 5}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.line, c.command);
+        EXPECT_EQ(c.fields.delimiter, ';') << c.line;
+        EXPECT_EQ(c.fields.numbers, c.cut) << c.line;
     }
 }
 

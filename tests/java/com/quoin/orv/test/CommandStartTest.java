@@ -13,7 +13,8 @@ import org.junit.jupiter.params.provider.MethodSource;
 /**
  * Which process starts a status command in the server: the library itself
  * for a line of words (with its redirection to /dev/null), a shell for a
- * pipeline. The answers are those of the other suites.
+ * pipeline. The answers are those of the other suites; the event decoder's
+ * port lookups too.
  */
 class CommandStartTest {
     static final long SERVER = ProcessHandle.current().pid();
@@ -33,8 +34,10 @@ class CommandStartTest {
             Arguments.of(14, "0.0", "state", List.of("=1", "setState(1|SCI port operational)"), "linkscan", true),
             // rsh HOST 'linkscan -l', the same
             Arguments.of(14, "0.1", "state", List.of("=1", "setState(1|SCI port operational)"), "rsh", true),
-            // linkscan -l | cut ... and linkscan | cut ...: pipelines, through the shell
-            Arguments.of(14, "0.1", "props", List.of("=1", "setProperty(6|alpha)"), "linkscan", false));
+            // linkscan -l and linkscan, their fields selected by the library as cut would
+            Arguments.of(14, "0.1", "props", List.of("=1", "setProperty(6|alpha)"), "linkscan", true),
+            Arguments.of(14, "0.0", "props", List.of("=1", "setProperty(6|" + sim.cluster.localNode() + ")"),
+                    "linkscan", true));
     }
 
     @ParameterizedTest(name = "{0} {1} {2}")

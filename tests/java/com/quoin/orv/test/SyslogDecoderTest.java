@@ -204,6 +204,26 @@ class SyslogDecoderTest {
         assertFalse(Files.exists(java.nio.file.Path.of("pwned")));
     }
 
+    @Test
+    void portLookupsStartTheStatusCommandThemselves() {
+        // Both lookups read the fields of the plain report as a pipe through
+        // cut gave them, with no shell and no cut between: the server itself
+        // is the parent of every run, and the answers are those above.
+        cluster.clearCalls();
+        SyslogEvent adapter = new SyslogEvent();
+        assertEquals(0, manager.decodeSyslog("ID[" + VLKD + ".1051]: 1 m", adapter));
+        assertEquals(event(VLKD, 1051, "1 m", "1.0", "m", null, null), adapter.calls());
+        SyslogEvent node = new SyslogEvent();
+        String out = TestEnv.captureStdout(
+                () -> assertEquals(0, manager.decodeSyslog("ID[" + MONITOR + ".6010]: 0 m 1", node)));
+        assertEquals("------" + MONITOR + ".6010 received\n", out);
+        assertEquals(event(MONITOR, 6010, "0 m 1", "0.1", "m", "1", null), node.calls());
+        List<Long> parents = cluster.parents("linkscan");
+        assertEquals(2, parents.size());
+        long server = ProcessHandle.current().pid();
+        for (long parent : parents) assertEquals(server, parent);
+    }
+
     private static int linkscanRuns() {
         return (int) cluster.commandLog().stream().filter(l -> l.contains("\"linkscan\"")).count();
     }
