@@ -3,6 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 extern char **environ;
 
@@ -55,7 +63,7 @@ public:
     }
 
     bool start(const char *path, char *const argv[], char *const envp[], pid_t &pid) const {
-        return posix_spawnp(&pid, path, &actions_, &attr_, argv, envp) == 0;
+        return posix_spawn(&pid, path, &actions_, &attr_, argv, envp) == 0;
     }
 
 private:
@@ -63,6 +71,29 @@ private:
     posix_spawnattr_t attr_;
     bool ready_ = false;
 };
+
+// The file that execvp would start for a name: a name with a '/' as it
+// stands, else the first regular file of that name that this process may
+// execute in a directory of PATH (the default search path when PATH is not
+// set; an empty entry is the working directory). Searched here, before the
+// child exists, so that a program that is not there is reported as not
+// started by every way the child can be made: posix_spawnp reports it only
+// through memory its child shares with the parent, which a process run
+// under valgrind's clone does not.
+std::optional<std::string> executable_path(const char *name) {
+    if (std::strchr(name, '/') != nullptr) return std::string(name);
+    const char *path = std::getenv("PATH");
+    std::string_view dirs = path != nullptr ? path : "/bin:/usr/bin";
+    for (;;) {
+        std::size_t colon = dirs.find(':');
+        std::string_view dir = dirs.substr(0, colon);
+        std::string full = dir.empty() ? std::string("./") + name : std::string(dir) + "/" + name;
+        struct stat st;
+        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0) return full;
+        if (colon == std::string_view::npos) return std::nullopt;
+        dirs.remove_prefix(colon + 1);
+    }
+}
 
 }  // namespace
 
@@ -79,7 +110,9 @@ bool spawn(const SpawnOptions &options, pid_t &pid) {
         started = setup.start("/bin/sh", argv, envp, child);
     } else {
         if (options.path == nullptr || options.argv == nullptr) return false;
-        started = setup.start(options.path, options.argv, envp, child);
+        std::optional<std::string> file = executable_path(options.path);
+        if (!file) return false;
+        started = setup.start(file->c_str(), options.argv, envp, child);
     }
     if (started) pid = child;
     return started;
