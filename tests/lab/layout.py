@@ -33,7 +33,9 @@ def copy_tree(src, dst):
 
 def main():
     root, labdir, subnet = sys.argv[1], sys.argv[2], sys.argv[3]
-    sys.path.insert(0, os.path.join(root, "sim", "lib"))
+    # The simulator's helpers in the source tree (the root's sim/lib holds
+    # the compiled fake command, no module).
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim"))
     import fakecmd  # the one place that names a node's overlay directory
 
     with open(os.path.join(root, "sim", "shape.json"), encoding="utf-8") as f:
