@@ -8,7 +8,8 @@
 #   run_lab.sh BUILD_DIR SOURCE_DIR [rsh|ssh|ssh-O]
 # rsh: BSD rsh and rcp (in.rshd under inetd on every node); ssh: OpenSSH as
 # rsh and rcp (sshd on every node), scp in its default mode; ssh-O: the
-# same with scp -O. The faults run over every remote shell.
+# same with scp -O. Every fault runs over rsh; the frozen node, the link
+# down and the refused daemons over every remote shell.
 # Needs root; fails (never skips) when the namespaces cannot be made.
 set -euo pipefail
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) client=${3:-rsh}
@@ -136,8 +137,18 @@ fi
 # some commands get through, some do not; the walk ends within the bound
 # and leaves nothing behind.
 before=$(node1_pids)
-lab_drop_half 3
 lab_delay 3 200 100
+# The delay is on: a connection from node 1 to node 3's daemon takes a
+# frame each way, so at least twice the least delay (100 ms).
+connect_ms=$(lab_on 1 python3 -c '
+import socket, sys, time
+start = time.monotonic()
+socket.create_connection((sys.argv[1], 514), timeout=10).close()
+print(round((time.monotonic() - start) * 1000))' "$(awk -F'\t' '$1 == 3 { print $2 }' "$LAB_DIR/nodes.tsv")") ||
+  lab_fail "node 3 cannot be reached over the delayed link"
+[ "$connect_ms" -ge 200 ] || fail "fault: the delayed link answered a connection in $connect_ms ms, under 200 ms"
+echo "delayed link: a connection to node 3 in $connect_ms ms"
+lab_drop_half 3
 walk_lab "$work/drop.json"
 lab_delay_none 3
 lab_drop_none 3
