@@ -11,7 +11,7 @@ packages=(
   libre2-dev libpcre2-dev libsystemd-dev pkg-config syslog-ng-core
   python3 gcc bsdutils coreutils util-linux systemd bc valgrind graphviz man-db
   prometheus jq
-  iproute2 nftables openbsd-inetd rsh-server rsh-client openssh-server openssh-client
+  iproute2 nftables vde2 openbsd-inetd rsh-server rsh-client openssh-server openssh-client
 )
 
 missing=()

@@ -17,7 +17,8 @@
 # Names carry the shell's PID, so two labs never meet; the addresses are in
 # 10.213.0.0/24, inside the lab's namespaces only.
 LAB_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-LAB_ID=orvlab$$
+LAB_PID=$$
+LAB_ID=orvlab$LAB_PID
 LAB_SUBNET=10.213.0
 LAB_DIR=
 LAB_NODES=0
@@ -85,7 +86,27 @@ lab_up() {
       sleep 0.02
     done
   done
+  lab_static_arp
   lab_wait_daemons "$daemons"
+}
+
+# Every node knows every other node's hardware address for good: a link
+# that drops or delays frames must not also lose address resolution, which
+# would put the kernel's own retries and timeouts into what a fault measures.
+lab_static_arp() {
+  local i j address mac
+  declare -A macs=()
+  while IFS=$'\t' read -r i address _; do
+    macs[$i]=$(ip -n "$(lab_ns "$i")" -o link show eth0 | sed -n 's|.*link/ether \([0-9a-f:]*\).*|\1|p')
+    [ -n "${macs[$i]}" ] || lab_fail "no hardware address for node $i"
+  done < "$LAB_DIR/nodes.tsv"
+  for j in $(seq 1 "$LAB_NODES"); do
+    while IFS=$'\t' read -r i address _; do
+      [ "$i" = "$j" ] && continue
+      ip -n "$(lab_ns "$j")" neigh replace "$address" lladdr "${macs[$i]}" nud permanent dev eth0 ||
+        lab_fail "cannot give node $j a static entry for node $i"
+    done < "$LAB_DIR/nodes.tsv"
+  done
 }
 
 # Waits until every node's daemons accept connections.
@@ -111,8 +132,9 @@ lab_escape() { python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import f
 lab_down() {
   local i pids
   [ -n "$LAB_DIR" ] || return 0
-  for i in $(seq 1 "$LAB_NODES"); do
-    # Every process in the node's network namespace is the lab's own.
+  for i in $(seq 1 "$LAB_NODES") sw; do
+    # Every process in the node's network namespace is the lab's own, and
+    # so is every one in the bridge's (a delayed link's switch and filter).
     pids=$(ip netns pids "$(lab_ns "$i")" 2> /dev/null || true)
     [ -z "$pids" ] || kill -KILL $pids 2> /dev/null || true
   done
@@ -169,6 +191,57 @@ NFT
 }
 
 lab_drop_none() { ip netns exec "$(lab_ns sw)" nft delete table bridge "labdrop$1"; }
+
+# Delays every frame to and from the node by MS milliseconds, give or take
+# JITTER, or stops doing so (this kernel has no netem). The node's port
+# moves from the bridge to a bridge of its own with a tap; a VDE hub on
+# that tap and wirefilter between the hub and a second tap, on the lab's bridge,
+# carry the frames both ways with the delay. Both run in the bridge's
+# namespace, so that lab_down ends them whatever happens.
+#   lab_delay I MS JITTER    lab_delay_none I
+# The delay bridge and the two taps of node I; they carry the lab's PID.
+lab_delay_devices() { echo "q$1x$LAB_PID d$1x$LAB_PID e$1x$LAB_PID"; }
+
+lab_delay() {
+  local i=$1 ms=$2 jitter=$3 sw dir=$LAB_DIR/delay$1 q d e
+  read -r q d e <<< "$(lab_delay_devices "$i")"
+  sw=$(lab_ns sw)
+  mkdir -p "$dir"
+  ip -n "$sw" link add name "$q" type bridge || lab_fail "cannot make the delay bridge of node $i"
+  ip -n "$sw" link set "$q" up
+  ip -n "$sw" tuntap add dev "$d" mode tap || lab_fail "cannot make a tap device"
+  ip -n "$sw" tuntap add dev "$e" mode tap || lab_fail "cannot make a tap device"
+  ip -n "$sw" link set "$d" master "$q" up
+  ip -n "$sw" link set "$e" master br0 up
+  ip -n "$sw" link set "p$i" nomaster
+  ip -n "$sw" link set "p$i" master "$q" up
+  ip netns exec "$sw" vde_switch --daemon --hub --tap "$d" --sock "$dir/switch" --pidfile "$dir/switch.pid" \
+    < /dev/null > "$dir/switch.log" 2>&1 || lab_fail "vde_switch did not start: $(cat "$dir/switch.log")"
+  # wirefilter ends when its standard input does: sleep keeps it open. The
+  # shell leads a session of its own; its process group is the filter's.
+  ip netns exec "$sw" setsid -f sh -c 'echo $$ > "$1/filter.pid"; sleep infinity | exec wirefilter -v "$1/switch:tap://$2" -d "$3"' \
+    sh "$dir" "$e" "$ms+$jitter" < /dev/null > "$dir/filter.log" 2>&1
+  local n=0
+  until grep -q starting "$dir/filter.log" 2> /dev/null; do
+    n=$((n + 1))
+    [ $n -lt 250 ] || lab_fail "wirefilter did not start: $(cat "$dir/filter.log")"
+    sleep 0.02
+  done
+}
+
+lab_delay_none() {
+  local i=$1 sw dir=$LAB_DIR/delay$1 q d e
+  read -r q d e <<< "$(lab_delay_devices "$i")"
+  sw=$(lab_ns sw)
+  [ ! -e "$dir/filter.pid" ] || kill -KILL -- "-$(cat "$dir/filter.pid")" 2> /dev/null || true
+  [ ! -e "$dir/switch.pid" ] || kill -KILL "$(cat "$dir/switch.pid")" 2> /dev/null || true
+  ip -n "$sw" link set "p$i" nomaster
+  ip -n "$sw" link set "p$i" master br0 up
+  ip -n "$sw" link del "$d" 2> /dev/null || true
+  ip -n "$sw" link del "$e" 2> /dev/null || true
+  ip -n "$sw" link del "$q"
+  rm -rf "$dir"
+}
 
 # ---- OpenSSH -----------------------------------------------------------------
 

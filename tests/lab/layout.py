@@ -33,6 +33,8 @@ def copy_tree(src, dst):
 
 def main():
     root, labdir, subnet = sys.argv[1], sys.argv[2], sys.argv[3]
+    # The simulator's helpers in the source tree (the root's sim/lib holds
+    # the compiled fake command, no module).
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim"))
     import fakecmd  # the one place that names a node's overlay directory
 

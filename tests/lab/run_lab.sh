@@ -8,7 +8,8 @@
 #   run_lab.sh BUILD_DIR SOURCE_DIR [rsh|ssh|ssh-O]
 # rsh: BSD rsh and rcp (in.rshd under inetd on every node); ssh: OpenSSH as
 # rsh and rcp (sshd on every node), scp in its default mode; ssh-O: the
-# same with scp -O. The faults run over every remote shell.
+# same with scp -O. Every fault runs over rsh; the frozen node, the link
+# down and the refused daemons over every remote shell.
 # Needs root; fails (never skips) when the namespaces cannot be made.
 set -euo pipefail
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) client=${3:-rsh}
@@ -121,25 +122,48 @@ fault() {
 }
 
 fault "node frozen (daemons stopped)" "lab_daemons 3 STOP" "lab_daemons 3 CONT"
+fault "link down" "lab_link 3 down" "lab_link 3 up"
+fault "remote shell daemon not running (refused)" "lab_daemons 3 KILL" "lab_restart_daemons 3; lab_wait_daemons $daemons"
 if [ "$client" != rsh ]; then
-  # Over OpenSSH the frozen node, the fault that waits for ever without the
-  # bound, is enough: the other faults reach the same runner as over rsh.
+  # Over OpenSSH the node that never answers, the one the link takes away
+  # and the one that refuses are enough: the other faults reach the same
+  # runner as over rsh.
   [ "$failures" -eq 0 ] || exit 1
   echo "lab: all passed"
   exit 0
 fi
-fault "link down" "lab_link 3 down" "lab_link 3 up"
-fault "remote shell daemon not running (refused)" "lab_daemons 3 KILL" "lab_restart_daemons 3; lab_wait_daemons $daemons"
 
-# Half the frames dropped: some commands get through, some do not; each
-# walk ends within the bound and leaves nothing behind.
+# Half the frames dropped and the rest delayed by 200 ms give or take 100:
+# some commands get through, some do not; the walk ends within the bound
+# and leaves nothing behind.
 before=$(node1_pids)
+lab_delay 3 200 100
+# The delay is on: a connection from node 1 to node 3's daemon takes a
+# frame each way, so at least twice the least delay (100 ms).
+connect_ms=$(lab_on 1 python3 -c '
+import socket, sys, time
+start = time.monotonic()
+socket.create_connection((sys.argv[1], 514), timeout=10).close()
+print(round((time.monotonic() - start) * 1000))' "$(awk -F'\t' '$1 == 3 { print $2 }' "$LAB_DIR/nodes.tsv")") ||
+  lab_fail "node 3 cannot be reached over the delayed link"
+[ "$connect_ms" -ge 200 ] || fail "fault: the delayed link answered a connection in $connect_ms ms, under 200 ms"
+echo "delayed link: a connection to node 3 in $connect_ms ms"
 lab_drop_half 3
 walk_lab "$work/drop.json"
+lab_delay_none 3
 lab_drop_none 3
-[ "$walk_ms" -le $((healthy_ms + 20 * limit * 1000)) ] || fail "fault: half the frames dropped: $walk_ms ms"
-[ "$before" = "$(node1_pids)" ] || fail "fault: half the frames dropped: processes left on node 1"
-echo "fault half the frames dropped: $walk_ms ms"
+# Each answer is node 3's or the one for node 3 unreachable, whichever each
+# query got.
+if python3 "$source/tests/lab/same_tree.py" "${compare[@]}" --or "$work/demo-sim.json" "$work/demo" \
+  "$work/beta-unreachable.json" "$work/beta-unreachable" "$work/drop.json" > "$work/diff"; then
+  echo "ok: fault: half the frames dropped, the rest delayed"
+else
+  fail "fault: half the frames dropped, the rest delayed: an answer is neither node 3's nor that of node 3 unreachable"
+  head -n 60 "$work/diff" >&2
+fi
+[ "$walk_ms" -le "$bound_ms" ] || fail "fault: half the frames dropped, the rest delayed: $walk_ms ms, over $bound_ms ms"
+[ "$before" = "$(node1_pids)" ] || fail "fault: half the frames dropped, the rest delayed: processes left on node 1"
+echo "fault half the frames dropped, the rest delayed: $walk_ms ms"
 
 # The daemons restarted in the middle of the walk: killed a moment after
 # the walk starts, up again a second later.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whether two `tree --json` documents hold the same tree.
 
-    same_tree.py [--over-ssh] SIM.json SIMROOT LAB.json
+    same_tree.py [--over-ssh] [--or SIM2.json SIMROOT2] SIM.json SIMROOT LAB.json
 
 The simulated walk names its files under SIMROOT, the lab's walk under the
 fixed paths themselves, so SIMROOT is taken out of the simulated document;
@@ -15,6 +15,10 @@ and scp cannot copy a path that has to be quoted for the other node's shell
 (its SFTP mode takes the quotes as part of the name, its -O mode refuses
 the file sent as not the one named). Those answers are the ones for a node
 that cannot be reached: the simulated tree is given them before comparing.
+
+--or: a walk over a link that loses frames gets some answers from a node
+and finds it unreachable for others. Each of the lab's answers must then be
+the one of SIM.json or of SIM2.json (see either_diff).
 """
 
 import argparse
@@ -53,13 +57,55 @@ def tree_lines(path, root, over_ssh=False):
     return text.splitlines()
 
 
+def tree_doc(path, root, over_ssh=False):
+    """The tree as tree_lines makes it, as JSON again."""
+    return json.loads("\n".join(tree_lines(path, root, over_ssh)))
+
+
+def either_diff(lab, one, other, where, out):
+    """Whether each answer in the lab's tree is the one of ONE or of OTHER.
+
+    A resource's answers (its state, its properties, its relations) are
+    taken whole from either tree; its children are gone into one by one
+    when both trees have as many, so that each resource may have got either
+    answer. Appends the path and the three values of each answer that is
+    neither to OUT."""
+    if lab == one or lab == other:
+        return
+    if isinstance(lab, list) and isinstance(one, list) and isinstance(other, list) \
+            and len(lab) == len(one) == len(other):
+        for i, (x, y, z) in enumerate(zip(lab, one, other)):
+            either_diff(x, y, z, "%s[%d]" % (where, i), out)
+        return
+    if all(isinstance(t, dict) and "type" in t for t in (lab, one, other)) \
+            and lab.keys() == one.keys() == other.keys():
+        name = "%s/%s" % (where, lab.get("name", "?"))
+        for key in lab:
+            if key == "children":
+                either_diff(lab[key], one[key], other[key], name, out)
+            elif lab[key] != one[key] and lab[key] != other[key]:
+                out.append("%s %s: lab %s, one tree %s, the other %s"
+                           % (name, key, json.dumps(lab[key]), json.dumps(one[key]), json.dumps(other[key])))
+        return
+    out.append("%s: lab %s, one tree %s, the other %s"
+               % (where, json.dumps(lab)[:400], json.dumps(one)[:400], json.dumps(other)[:400]))
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--over-ssh", action="store_true")
+    p.add_argument("--or", dest="alt", nargs=2, metavar=("SIM2.json", "SIMROOT2"),
+                   help="each answer may instead be the one of this simulated walk")
     p.add_argument("sim")
     p.add_argument("simroot")
     p.add_argument("lab")
     a = p.parse_args()
+    if a.alt:
+        out = []
+        either_diff(tree_doc(a.lab, ""), tree_doc(a.sim, a.simroot, a.over_ssh),
+                    tree_doc(a.alt[0], a.alt[1], a.over_ssh), "", out)
+        sys.stdout.writelines(line + "\n" for line in out)
+        return 1 if out else 0
     sim = tree_lines(a.sim, a.simroot, a.over_ssh)
     lab = tree_lines(a.lab, "")
     if sim == lab:
