@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.quoin.orv.admin.server.event.SyslogEvent;
 import com.quoin.orv.admin.server.event.SyslogManager;
 import com.quoin.orv.test.ReopenLoad;
+import com.quoin.orv.test.SyslogTestSupport;
 import com.quoin.orv.test.TestEnv;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
@@ -259,6 +260,116 @@ class JournalReaderTest {
         open();
         logger("-t", "orvback", "--id=1", "back");
         assertEquals("orvback[1]: back", readFrom("orvback").text);
+    }
+
+    /** A stand-in program: checks its arguments as the real one would, notes its start, does what, then waits. */
+    private static void standIn(Path file, String name, String check, String what, String marker) throws IOException {
+        Files.createDirectories(file.getParent());
+        Files.writeString(file, "#!/bin/bash\n"
+                + "printf '%s\\n' \"$@\" > '" + file + ".args'\n"
+                + check + " || { echo \"" + name + ": unexpected arguments: $*\" >&2; exit 1; }\n"
+                + what + "\n"
+                + "exec -a " + marker + " sleep 600\n");
+        assertTrue(file.toFile().setExecutable(true));
+    }
+
+    /** The processes whose command line holds marker. */
+    private static List<Long> processesOf(String marker) {
+        byte[] wanted = marker.getBytes(StandardCharsets.US_ASCII);
+        return ProcessHandle.allProcesses().filter(p -> {
+            try {
+                String line = new String(Files.readAllBytes(Path.of("/proc", Long.toString(p.pid()), "cmdline")),
+                        StandardCharsets.ISO_8859_1);
+                return line.contains(new String(wanted, StandardCharsets.ISO_8859_1));
+            } catch (IOException gone) {
+                return false;
+            }
+        }).map(ProcessHandle::pid).toList();
+    }
+
+    @Test
+    void anOpenThatNoReaderAnswersEndsWithinItsBound() throws Exception {
+        // A copy of the library (a variant with state of its own) beside a
+        // stand-in own reader that never finishes its first frame, and a
+        // stand-in journalctl first on PATH, or the real one (null), for the
+        // positioning step.
+        String positioned = "printf '__CURSOR=s=1;i=1\\nMESSAGE=last\\n\\n'";
+        String cannotBeRead = "ORV:: SyslogReaderImpl: the system journal cannot be read: "
+                + "journalctl did not answer within 5 s\nORV:: SyslogReaderImpl: failed to open /dev/log\n";
+        String[][] cases = {
+            // own reader writes, journalctl writes, open answers, lines
+            {"", "", "-1", cannotBeRead},
+            {"printf '\\024\\000\\000\\000\\000\\005'", positioned, "-1", cannotBeRead},
+            {"", null, "0", "ORV:: SyslogReaderImpl: reading the system journal\n"},
+        };
+        String path = System.getenv("PATH");
+        ExecutorService opener = Executors.newSingleThreadExecutor();
+        String marker = "orvstuck" + System.nanoTime();
+        try {
+            for (String[] c : cases) {
+                String label = c[0] + " | " + c[1];
+                Path dir = Files.createTempDirectory("orvadm-stuck");
+                Path reader = dir.resolve("lib/orvadm-journal-reader"), journalctl = dir.resolve("bin/journalctl");
+                standIn(reader, "orvadm-journal-reader", "[ \"$*\" = --tail ]", c[0], marker);
+                if (c[1] != null) {
+                    standIn(journalctl, "journalctl",
+                            "[[ \" $* \" == *\" --output=export \"* && \" $* \" == *\" --lines=1 \"* ]]", c[1], marker);
+                    TestEnv.setenv("PATH", journalctl.getParent() + ":" + path);
+                }
+                int children = TestEnv.childProcesses();
+                SyslogTestSupport.Variant v = new SyslogTestSupport.Variant(reader.getParent());
+                try {
+                    int[] rc = new int[1];
+                    Future<String> out = opener.submit(() -> TestEnv.captureStdout(() -> rc[0] = v.openSyslog()));
+                    String printed;
+                    try {
+                        printed = out.get(2, TimeUnit.MINUTES);
+                    } catch (java.util.concurrent.TimeoutException e) {
+                        throw new AssertionError("openSyslog did not answer within 2 minutes: " + label, e);
+                    }
+                    assertEquals(c[3], printed, label);
+                    assertEquals(Integer.parseInt(c[2]), rc[0], label);
+                    assertEquals(List.of("--tail"), Files.readAllLines(Path.of(reader + ".args")), label);
+                    if (c[1] != null)
+                        assertTrue(Files.readAllLines(Path.of(journalctl + ".args")).contains("--lines=1"), label);
+                    // The stand-ins were ended and reaped.
+                    assertEquals(List.of(), processesOf(marker), label);
+                    if (c[1] != null) {
+                        assertEquals(children, TestEnv.childProcesses(), label);
+                        continue;
+                    }
+                    // The real journalctl reads the journal in the stand-in's place.
+                    assertEquals(children + 1, TestEnv.childProcesses(), label);
+                    logger("-t", "orvslow", "--id=1", "through journalctl");
+                    for (;;) {
+                        Object e = v.fullEvent();
+                        assertEquals(0, v.readSyslog(e));
+                        List<String> calls = SyslogTestSupport.Variant.calls(e);
+                        if (calls.get(2).startsWith("setText(orvslow")) {
+                            assertEquals(calls(2, 3, "orvslow[1]: through journalctl"), calls);
+                            break;
+                        }
+                        assertTrue(calls.get(2).startsWith("setText(systemd-journald[")
+                                || calls.get(2).startsWith("setText(orvsync["), calls.toString());
+                    }
+                    // A reopen without any reader ends that journalctl.
+                    Files.delete(reader);
+                    TestEnv.setenv("PATH", "/nonexistent");
+                    assertEquals("ORV:: SyslogReaderImpl: the system journal cannot be read: cannot run journalctl\n"
+                            + "ORV:: SyslogReaderImpl: failed to open /dev/log\n",
+                            TestEnv.captureStdout(() -> assertEquals(-1, v.openSyslog())));
+                    assertEquals(children, TestEnv.childProcesses(), label);
+                } finally {
+                    TestEnv.setenv("PATH", path);
+                    try (var files = Files.walk(dir)) {
+                        for (Path f : files.sorted(java.util.Comparator.reverseOrder()).toList()) Files.delete(f);
+                    }
+                }
+            }
+        } finally {
+            opener.shutdownNow();
+            for (long pid : processesOf(marker)) ProcessHandle.of(pid).ifPresent(ProcessHandle::destroyForcibly);
+        }
     }
 
     @Test
