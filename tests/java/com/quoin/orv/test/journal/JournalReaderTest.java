@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.quoin.orv.admin.server.event.SyslogEvent;
 import com.quoin.orv.admin.server.event.SyslogManager;
+import com.quoin.orv.test.ConsoleProcess;
 import com.quoin.orv.test.ReopenLoad;
 import com.quoin.orv.test.SyslogTestSupport;
 import com.quoin.orv.test.TestEnv;
@@ -50,7 +51,7 @@ class JournalReaderTest {
     static void stopJournald() throws Exception {
         if (journald != null) {
             journald.destroy();
-            journald.waitFor();
+            assertTrue(journald.waitFor(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS), "systemd-journald did not end");
         }
     }
 
@@ -68,7 +69,7 @@ class JournalReaderTest {
 
     private static void restartJournald() throws Exception {
         journald.destroy();
-        journald.waitFor();
+        assertTrue(journald.waitFor(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS), "systemd-journald did not end");
         Files.deleteIfExists(JOURNAL.resolve("socket"));
         Files.deleteIfExists(JOURNAL.resolve("dev-log"));
         startJournaldProcess();
@@ -138,7 +139,8 @@ class JournalReaderTest {
         // syslog(3), through /dev/log, with the sender's PID.
         Process p = new ProcessBuilder(Path.of(TestEnv.buildDir(), "orvadm_syslog_send").toString(), "orvsys", "19", "4",
                 "from syslog(3)").redirectErrorStream(true).start();
-        assertEquals(0, p.waitFor());
+        assertTrue(p.waitFor(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS), "orvadm_syslog_send did not end");
+        assertEquals(0, p.exitValue());
         assertEquals(calls(2, 3, "orvsys[" + p.pid() + "]: from syslog(3)"), readFrom("orvsys").calls());
 
         // 3,000 bytes: the first 1024 of the text.
@@ -217,14 +219,19 @@ class JournalReaderTest {
         Path map = Path.of("/opt/QTRXcluster/orvadm/lib/eventmap.dat");
         Files.createDirectories(map.getParent());
         Files.writeString(map, "QTRXcluster.vlk.vlkd\t1001\tadapter ([0-9]+)$0 on (.*)$1\n");
-        Process console = new ProcessBuilder("java", "-Xcheck:jni", "-Dorvadm.library=" + System.getProperty("orvadm.library"),
-                "-cp", Path.of(TestEnv.buildDir(), "java", "classes").toString(), "com.quoin.orv.console.Console",
-                "events", "--follow", "--count", "1").redirectErrorStream(true).start();
-        var out = new java.io.BufferedReader(new java.io.InputStreamReader(console.getInputStream(), StandardCharsets.UTF_8));
-        assertEquals("ORV:: SyslogReaderImpl: reading the system journal", out.readLine());
+        // Each wait on the console is bounded (ConsoleProcess.WAIT_SECONDS) and
+        // fails with what it printed.
+        String reading = "ORV:: SyslogReaderImpl: reading the system journal\n";
+        ConsoleProcess.Running console = ConsoleProcess.Running.of(new ProcessBuilder("java", "-Xcheck:jni",
+                "-Dorvadm.library=" + System.getProperty("orvadm.library"), "-cp",
+                Path.of(TestEnv.buildDir(), "java", "classes").toString(), "com.quoin.orv.console.Console", "events",
+                "--follow", "--count", "1").redirectErrorStream(true));
+        console.awaitOutput(reading);
         logger("-p", "daemon.err", "-t", "vlkd", "--id=3", "ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2");
-        String rest = new String(console.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        assertEquals(0, console.waitFor(), rest);
+        ConsoleProcess.Result result = console.finish();
+        assertEquals(0, result.status(), result.both());
+        assertTrue(result.out().startsWith(reading), result.both());
+        String rest = result.out().substring(reading.length());
         assertTrue(rest.startsWith("message 1: facility other, priority error: "
                 + "\"vlkd[3]: ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2\"\n"), rest);
         assertTrue(rest.contains("  current master:    \"node2\"\n"), rest);
@@ -379,7 +386,7 @@ class JournalReaderTest {
         List<ProcessHandle> readers = journalReaders();
         assertEquals(1, readers.size());
         readers.get(0).destroyForcibly();
-        readers.get(0).onExit().get();
+        readers.get(0).onExit().get(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS);
         StringBuilder lines = new StringBuilder();
         for (int i = 1; i <= 30; i++) lines.append("again ").append(i).append('\n');
         run(List.of("logger", "-u", DEV_LOG.toString(), "-t", "orvagain", "--id=2"),
@@ -502,7 +509,7 @@ class JournalReaderTest {
         List<ProcessHandle> readers = journalReaders();
         assertEquals(1, readers.size());
         readers.get(0).destroyForcibly();
-        readers.get(0).onExit().get();
+        readers.get(0).onExit().get(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS);
         run(List.of("journalctl", "--rotate"), new byte[0]);
         run(List.of("journalctl", "--vacuum-files=1"), new byte[0]);
         assertTrue(run(List.of("journalctl", "-q", "-o", "cat", "-t", "orvgone"), new byte[0]).isEmpty(),
