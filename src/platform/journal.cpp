@@ -330,16 +330,21 @@ FrameParser::Result FrameParser::next(ExportParser::Entry &entry) {
         return Result::bad;
     }
     if (pending_.size() - pos_ - 4 < size) return Result::more;
-    entry.clear();
-    std::size_t at = pos_ + 4, end = at + size;
+    // The entry's strings are filled again in place, so that a frame costs
+    // no allocation once the entry has held fields as long.
+    std::size_t at = pos_ + 4, end = at + size, count = 0;
     while (at < end) {
         if (end - at < 5) break;
         unsigned id = static_cast<unsigned char>(pending_[at]);
         std::uint32_t n = u32(at + 1);
         if (id >= std::size(kNames) || n > ExportParser::kValueKeep || end - at - 5 < n) break;
-        entry.emplace_back(kNames[id], pending_.substr(at + 5, n));
+        if (count == entry.size()) entry.emplace_back();
+        entry[count].first.assign(kNames[id]);
+        entry[count].second.assign(pending_, at + 5, n);
+        ++count;
         at += 5 + n;
     }
+    entry.resize(count);
     if (at != end) {
         bad_ = true;
         return Result::bad;
