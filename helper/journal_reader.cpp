@@ -38,7 +38,8 @@ constexpr std::size_t kValueKeep = 1024;
 constexpr const char *kFields[] = {"MESSAGE",         "SYSLOG_IDENTIFIER", "SYSLOG_PID", "_PID", "_COMM",
                                    "SYSLOG_FACILITY", "PRIORITY",          "_TRANSPORT"};
 
-std::string out;  // frames not yet written
+std::string out;    // frames not yet written
+std::string frame;  // the frame being made, its storage kept from entry to entry
 
 void put32(std::string &s, std::uint32_t n) {
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(n >> (8 * i) & 0xff));
@@ -77,12 +78,18 @@ std::string cursor_of(sd_journal *j) {
     return s;
 }
 
+// The entry's cursor as field 0 of frame, without a copy of its own.
+void put_cursor(std::string &frame, sd_journal *j) {
+    char *c = nullptr;
+    put_field(frame, 0, sd_journal_get_cursor(j, &c) < 0 || c == nullptr ? std::string_view() : std::string_view(c));
+    std::free(c);
+}
+
 // The current entry as a frame: its fields read in one pass over the entry
 // (a lookup by name per field walks the entry each time), the first value
 // of each name.
 void add_entry(sd_journal *j) {
-    std::string frame;
-    put_field(frame, 0, cursor_of(j));
+    put_cursor(frame, j);
     bool seen[std::size(kFields)] = {};
     const void *data;
     std::size_t size;
@@ -164,7 +171,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "orvadm-journal-reader: cannot position in the journal: %s\n", std::strerror(-r));
         return 1;
     }
-    std::string frame;
     put_field(frame, 0, ready);
     frame_of(frame);
     if (pending) add_entry(j);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/log_device.hpp"
+#include "platform/remote_limit.hpp"
 #include "platform/root.hpp"
 #include "platform/spawn.hpp"
 #include "platform/wake.hpp"
@@ -110,14 +111,18 @@ std::vector<std::string> base_args() {
 }
 
 // Reads the next entry into state.entry: entry, or failed at the end of the
-// output, or woken when wake is raised first.
-Next read_entry(State &state, int wake) {
+// output, or woken when wake is raised first. With a deadline (and no wake),
+// also failed when the whole entry has not come by then.
+Next read_entry(State &state, int wake, const remote::Deadline *deadline = nullptr) {
     for (;;) {
         ExportParser::Result r = state.framed ? state.frames.next(state.entry) : state.parser.next(state.entry);
         if (r == ExportParser::Result::entry) return Next::entry;
         if (r == ExportParser::Result::bad) return Next::failed;
-        Ready ready = wait_readable(state.fd, wake);
-        if (ready != Ready::data) return ready == Ready::woken ? Next::woken : Next::failed;
+        if (deadline != nullptr) {
+            if (!remote::wait_readable(state.fd, *deadline)) return Next::failed;
+        } else if (Ready ready = wait_readable(state.fd, wake); ready != Ready::data) {
+            return ready == Ready::woken ? Next::woken : Next::failed;
+        }
         char chunk[65536];
         ssize_t n = ::read(state.fd, chunk, sizeof chunk);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -139,14 +144,20 @@ std::vector<std::string> own_args(std::string from) {
     return args;
 }
 
+// Reads the own reader's first frame, which says where it stands, within
+// kAnswerLimit of its start.
+bool positioned(State &state) {
+    remote::Deadline deadline(kAnswerLimit);
+    return read_entry(state, -1, &deadline) == Next::entry;
+}
+
 // Follows the journal after the cursor (from its start when there is none).
 bool follow(State &state) {
     if (state.framed) {
         std::optional<std::string> reader = own_reader();
         if (reader &&
             spawn(state, *reader, true, own_args(state.cursor.empty() ? "--head" : "--after-cursor=" + state.cursor))) {
-            // Its first frame says where it stands.
-            if (read_entry(state, -1) == Next::entry) return true;
+            if (positioned(state)) return true;
             stop(state);
         }
         return false;
@@ -319,16 +330,21 @@ FrameParser::Result FrameParser::next(ExportParser::Entry &entry) {
         return Result::bad;
     }
     if (pending_.size() - pos_ - 4 < size) return Result::more;
-    entry.clear();
-    std::size_t at = pos_ + 4, end = at + size;
+    // The entry's strings are filled again in place, so that a frame costs
+    // no allocation once the entry has held fields as long.
+    std::size_t at = pos_ + 4, end = at + size, count = 0;
     while (at < end) {
         if (end - at < 5) break;
         unsigned id = static_cast<unsigned char>(pending_[at]);
         std::uint32_t n = u32(at + 1);
         if (id >= std::size(kNames) || n > ExportParser::kValueKeep || end - at - 5 < n) break;
-        entry.emplace_back(kNames[id], pending_.substr(at + 5, n));
+        if (count == entry.size()) entry.emplace_back();
+        entry[count].first.assign(kNames[id]);
+        entry[count].second.assign(pending_, at + 5, n);
+        ++count;
         at += 5 + n;
     }
+    entry.resize(count);
     if (at != end) {
         bad_ = true;
         return Result::bad;
@@ -379,7 +395,7 @@ bool open(Reader &reader, std::string *why) {
     // frame, with the cursor of the last entry.
     if (std::optional<std::string> own = own_reader()) {
         if (spawn(*state, *own, true, own_args("--tail"))) {
-            if (read_entry(*state, -1) == Next::entry) {
+            if (positioned(*state)) {
                 state->cursor = std::string(value(*state, "__CURSOR").value_or(""));
                 reader.state = state;
                 return true;
@@ -395,16 +411,23 @@ bool open(Reader &reader, std::string *why) {
         delete state;
         return false;
     }
-    bool any = read_entry(*state, -1) == Next::entry;
+    // It writes that entry and ends, all within kAnswerLimit: one that is
+    // still running then is killed and reaped.
+    remote::Deadline deadline(kAnswerLimit);
+    bool any = read_entry(*state, -1, &deadline) == Next::entry;
     if (any) state->cursor = std::string(value(*state, "__CURSOR").value_or(""));
-    int status = 0;
     ::close(state->fd);
     state->fd = -1;
-    while (::waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    state->pid = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || (any && state->cursor.empty()) || !follow(*state)) {
-        *why = std::string(paths::kJournalctl) + " cannot read the journal";
+    std::optional<int> status = remote::wait_child(state->pid, deadline);
+    if (status)
+        state->pid = -1;
+    else
+        stop(*state);
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0 || (any && state->cursor.empty()) ||
+        !follow(*state)) {
+        *why = status ? std::string(paths::kJournalctl) + " cannot read the journal"
+                      : std::string(paths::kJournalctl) + " did not answer within " +
+                            std::to_string(kAnswerLimit.count()) + " s";
         delete state;
         return false;
     }

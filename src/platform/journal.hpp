@@ -12,6 +12,7 @@
 // chained from a library loaded later).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -120,12 +121,19 @@ struct Reader {
     void *state = nullptr;
 };
 
+// How long a reader has to position itself: the own reader to write its
+// first frame, journalctl to write the last entry and end (--lines=1). A
+// reader that has not done so by then is killed and reaped, and answered as
+// one that cannot read the journal.
+inline constexpr std::chrono::seconds kAnswerLimit{5};
+
 // Opens the local journal (under the installation root, the journal files
 // there) positioned at its tail, so that the first read answers the first
 // entry written after the open. The reader is orvadm-journal-reader beside
-// the library when it is there and starts; else journalctl: the cursor of
-// the last entry is read first, then journalctl follows after it. On
-// failure answers false with the reason in why.
+// the library when it is there and positions itself within kAnswerLimit;
+// else journalctl: the cursor of the last entry is read first (within
+// kAnswerLimit), then journalctl follows after it. On failure answers false
+// with the reason in why.
 bool open(Reader &reader, std::string *why);
 
 enum class Next { entry, woken, failed };
@@ -134,8 +142,9 @@ enum class Next { entry, woken, failed };
 // call), retrying when a signal interrupts the wait; answers woken, with no
 // entry taken, as soon as wake (see platform/wake) is raised. The reader goes
 // on across rotation, vacuuming and a restart of journald; should it end, it
-// is started once more after the last entry delivered. Answers failed when
-// the journal cannot be read.
+// is started once more after the last entry delivered (the own reader
+// positioning itself within kAnswerLimit). Answers failed when the journal
+// cannot be read.
 Next next(Reader &reader, Fields &fields, int wake = -1);
 
 // Ends the reader process and waits for it; the reader is closed.

@@ -16,20 +16,20 @@ import java.util.function.BooleanSupplier;
  * The console run in a JVM of its own under -Xcheck:jni, as an administrator
  * runs it, with the library pointed at a simulated cluster (or at no root).
  */
-final class ConsoleProcess {
+public final class ConsoleProcess {
     /** What one run gave: exit status, standard output as bytes, standard error as text. */
-    record Result(int status, byte[] stdout, String stderr) {
-        String out() { return new String(stdout, StandardCharsets.UTF_8); }
+    public record Result(int status, byte[] stdout, String stderr) {
+        public String out() { return new String(stdout, StandardCharsets.UTF_8); }
 
         /** Standard output and error, for assertion messages. */
-        String both() { return "status " + status + "\n--- stdout\n" + out() + "\n--- stderr\n" + stderr; }
+        public String both() { return "status " + status + "\n--- stdout\n" + out() + "\n--- stderr\n" + stderr; }
     }
 
     /**
      * The longest a test waits for a console process (its end, or a sign of it); a console that hangs fails
      * the test then, with what it printed, not at the test runner's limit.
      */
-    static final long WAIT_SECONDS = 60;
+    public static final long WAIT_SECONDS = 60;
 
     private ConsoleProcess() {}
 
@@ -140,7 +140,7 @@ final class ConsoleProcess {
     }
 
     /** A console started and not yet finished. */
-    static final class Running {
+    public static final class Running {
         private final Process process;
         private final Path err;
         private final Collector out;
@@ -154,7 +154,7 @@ final class ConsoleProcess {
         boolean alive() { return process.isAlive(); }
 
         /** Starts any process this way: its standard output collected, its standard error kept in a file. */
-        static Running of(ProcessBuilder pb) throws IOException {
+        public static Running of(ProcessBuilder pb) throws IOException {
             Path err = Files.createTempFile("orvadm-process", ".err");
             return new Running(pb.redirectError(err.toFile()).start(), err);
         }
@@ -170,7 +170,7 @@ final class ConsoleProcess {
         }
 
         /** Waits, within the limit, until its standard output holds {@code text}. */
-        void awaitOutput(String text) {
+        public void awaitOutput(String text) {
             awaitOutput(text, 1);
         }
 
@@ -212,7 +212,7 @@ final class ConsoleProcess {
         }
 
         /** Waits for the end (its input closed), within the limit, and collects what it wrote. */
-        Result finish() {
+        public Result finish() {
             try {
                 process.getOutputStream().close();
                 int status = await(process, out, this::printed);

@@ -104,18 +104,27 @@ public final class SyslogTestSupport {
     }
 
     /** A SyslogManager variant on a fresh copy of the library, and its event classes. */
-    static final class Variant {
+    public static final class Variant {
         private final Object manager;
         private final Class<?> base, full;
 
         Variant() {
+            this(null);
+        }
+
+        /**
+         * A variant whose copy of the library is dir/liborvadm.so.1, so that
+         * what the library looks for beside itself (its journal reader) is
+         * what dir holds; a temporary file when dir is null.
+         */
+        public Variant(Path dir) {
             try {
-                Path copy = Files.createTempFile("orvadm-event-variant", ".so");
+                Path copy = dir == null ? Files.createTempFile("orvadm-event-variant", ".so") : dir.resolve("liborvadm.so.1");
                 copy.toFile().deleteOnExit();
                 Files.copy(Path.of(System.getProperty("orvadm.library")), copy, StandardCopyOption.REPLACE_EXISTING);
                 System.setProperty("orvadm.syslog.variant", copy.toString());
-                URL dir = compiled().toUri().toURL();
-                ClassLoader loader = new URLClassLoader(new URL[] {dir}, ClassLoader.getPlatformClassLoader());
+                URL classes = compiled().toUri().toURL();
+                ClassLoader loader = new URLClassLoader(new URL[] {classes}, ClassLoader.getPlatformClassLoader());
                 manager = Class.forName(PACKAGE + ".SyslogManager", true, loader).getConstructor().newInstance();
                 base = Class.forName(PACKAGE + ".SyslogEvent", true, loader);
                 full = Class.forName(PACKAGE + ".FullEvent", true, loader);
@@ -128,7 +137,7 @@ public final class SyslogTestSupport {
         Object partialEvent() { return make(base); }
 
         /** An event with every callback. */
-        Object fullEvent() { return make(full); }
+        public Object fullEvent() { return make(full); }
 
         private static Object make(Class<?> c) {
             try {
@@ -138,9 +147,9 @@ public final class SyslogTestSupport {
             }
         }
 
-        int openSyslog() { return call("openSyslog", new Class<?>[0]); }
+        public int openSyslog() { return call("openSyslog", new Class<?>[0]); }
 
-        int readSyslog(Object event) { return call("readSyslog", new Class<?>[] {base}, event); }
+        public int readSyslog(Object event) { return call("readSyslog", new Class<?>[] {base}, event); }
 
         int initSyslogRE() { return call("initSyslogRE", new Class<?>[0]); }
 
@@ -160,7 +169,7 @@ public final class SyslogTestSupport {
         }
 
         @SuppressWarnings("unchecked")
-        static List<String> calls(Object event) {
+        public static List<String> calls(Object event) {
             try {
                 return new ArrayList<>((List<String>) event.getClass().getField("calls").get(event));
             } catch (ReflectiveOperationException e) {

@@ -6,7 +6,9 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.quoin.orv.admin.server.event.SyslogEvent;
 import com.quoin.orv.admin.server.event.SyslogManager;
+import com.quoin.orv.test.ConsoleProcess;
 import com.quoin.orv.test.ReopenLoad;
+import com.quoin.orv.test.SyslogTestSupport;
 import com.quoin.orv.test.TestEnv;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
@@ -49,7 +51,7 @@ class JournalReaderTest {
     static void stopJournald() throws Exception {
         if (journald != null) {
             journald.destroy();
-            journald.waitFor();
+            assertTrue(journald.waitFor(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS), "systemd-journald did not end");
         }
     }
 
@@ -67,7 +69,7 @@ class JournalReaderTest {
 
     private static void restartJournald() throws Exception {
         journald.destroy();
-        journald.waitFor();
+        assertTrue(journald.waitFor(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS), "systemd-journald did not end");
         Files.deleteIfExists(JOURNAL.resolve("socket"));
         Files.deleteIfExists(JOURNAL.resolve("dev-log"));
         startJournaldProcess();
@@ -137,7 +139,8 @@ class JournalReaderTest {
         // syslog(3), through /dev/log, with the sender's PID.
         Process p = new ProcessBuilder(Path.of(TestEnv.buildDir(), "orvadm_syslog_send").toString(), "orvsys", "19", "4",
                 "from syslog(3)").redirectErrorStream(true).start();
-        assertEquals(0, p.waitFor());
+        assertTrue(p.waitFor(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS), "orvadm_syslog_send did not end");
+        assertEquals(0, p.exitValue());
         assertEquals(calls(2, 3, "orvsys[" + p.pid() + "]: from syslog(3)"), readFrom("orvsys").calls());
 
         // 3,000 bytes: the first 1024 of the text.
@@ -216,14 +219,19 @@ class JournalReaderTest {
         Path map = Path.of("/opt/QTRXcluster/orvadm/lib/eventmap.dat");
         Files.createDirectories(map.getParent());
         Files.writeString(map, "QTRXcluster.vlk.vlkd\t1001\tadapter ([0-9]+)$0 on (.*)$1\n");
-        Process console = new ProcessBuilder("java", "-Xcheck:jni", "-Dorvadm.library=" + System.getProperty("orvadm.library"),
-                "-cp", Path.of(TestEnv.buildDir(), "java", "classes").toString(), "com.quoin.orv.console.Console",
-                "events", "--follow", "--count", "1").redirectErrorStream(true).start();
-        var out = new java.io.BufferedReader(new java.io.InputStreamReader(console.getInputStream(), StandardCharsets.UTF_8));
-        assertEquals("ORV:: SyslogReaderImpl: reading the system journal", out.readLine());
+        // Each wait on the console is bounded (ConsoleProcess.WAIT_SECONDS) and
+        // fails with what it printed.
+        String reading = "ORV:: SyslogReaderImpl: reading the system journal\n";
+        ConsoleProcess.Running console = ConsoleProcess.Running.of(new ProcessBuilder("java", "-Xcheck:jni",
+                "-Dorvadm.library=" + System.getProperty("orvadm.library"), "-cp",
+                Path.of(TestEnv.buildDir(), "java", "classes").toString(), "com.quoin.orv.console.Console", "events",
+                "--follow", "--count", "1").redirectErrorStream(true));
+        console.awaitOutput(reading);
         logger("-p", "daemon.err", "-t", "vlkd", "--id=3", "ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2");
-        String rest = new String(console.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        assertEquals(0, console.waitFor(), rest);
+        ConsoleProcess.Result result = console.finish();
+        assertEquals(0, result.status(), result.both());
+        assertTrue(result.out().startsWith(reading), result.both());
+        String rest = result.out().substring(reading.length());
         assertTrue(rest.startsWith("message 1: facility other, priority error: "
                 + "\"vlkd[3]: ID[QTRXcluster.vlk.vlkd.1001]: adapter 1 on node2\"\n"), rest);
         assertTrue(rest.contains("  current master:    \"node2\"\n"), rest);
@@ -261,6 +269,116 @@ class JournalReaderTest {
         assertEquals("orvback[1]: back", readFrom("orvback").text);
     }
 
+    /** A stand-in program: checks its arguments as the real one would, notes its start, does what, then waits. */
+    private static void standIn(Path file, String name, String check, String what, String marker) throws IOException {
+        Files.createDirectories(file.getParent());
+        Files.writeString(file, "#!/bin/bash\n"
+                + "printf '%s\\n' \"$@\" > '" + file + ".args'\n"
+                + check + " || { echo \"" + name + ": unexpected arguments: $*\" >&2; exit 1; }\n"
+                + what + "\n"
+                + "exec -a " + marker + " sleep 600\n");
+        assertTrue(file.toFile().setExecutable(true));
+    }
+
+    /** The processes whose command line holds marker. */
+    private static List<Long> processesOf(String marker) {
+        byte[] wanted = marker.getBytes(StandardCharsets.US_ASCII);
+        return ProcessHandle.allProcesses().filter(p -> {
+            try {
+                String line = new String(Files.readAllBytes(Path.of("/proc", Long.toString(p.pid()), "cmdline")),
+                        StandardCharsets.ISO_8859_1);
+                return line.contains(new String(wanted, StandardCharsets.ISO_8859_1));
+            } catch (IOException gone) {
+                return false;
+            }
+        }).map(ProcessHandle::pid).toList();
+    }
+
+    @Test
+    void anOpenThatNoReaderAnswersEndsWithinItsBound() throws Exception {
+        // A copy of the library (a variant with state of its own) beside a
+        // stand-in own reader that never finishes its first frame, and a
+        // stand-in journalctl first on PATH, or the real one (null), for the
+        // positioning step.
+        String positioned = "printf '__CURSOR=s=1;i=1\\nMESSAGE=last\\n\\n'";
+        String cannotBeRead = "ORV:: SyslogReaderImpl: the system journal cannot be read: "
+                + "journalctl did not answer within 5 s\nORV:: SyslogReaderImpl: failed to open /dev/log\n";
+        String[][] cases = {
+            // own reader writes, journalctl writes, open answers, lines
+            {"", "", "-1", cannotBeRead},
+            {"printf '\\024\\000\\000\\000\\000\\005'", positioned, "-1", cannotBeRead},
+            {"", null, "0", "ORV:: SyslogReaderImpl: reading the system journal\n"},
+        };
+        String path = System.getenv("PATH");
+        ExecutorService opener = Executors.newSingleThreadExecutor();
+        String marker = "orvstuck" + System.nanoTime();
+        try {
+            for (String[] c : cases) {
+                String label = c[0] + " | " + c[1];
+                Path dir = Files.createTempDirectory("orvadm-stuck");
+                Path reader = dir.resolve("lib/orvadm-journal-reader"), journalctl = dir.resolve("bin/journalctl");
+                standIn(reader, "orvadm-journal-reader", "[ \"$*\" = --tail ]", c[0], marker);
+                if (c[1] != null) {
+                    standIn(journalctl, "journalctl",
+                            "[[ \" $* \" == *\" --output=export \"* && \" $* \" == *\" --lines=1 \"* ]]", c[1], marker);
+                    TestEnv.setenv("PATH", journalctl.getParent() + ":" + path);
+                }
+                int children = TestEnv.childProcesses();
+                SyslogTestSupport.Variant v = new SyslogTestSupport.Variant(reader.getParent());
+                try {
+                    int[] rc = new int[1];
+                    Future<String> out = opener.submit(() -> TestEnv.captureStdout(() -> rc[0] = v.openSyslog()));
+                    String printed;
+                    try {
+                        printed = out.get(2, TimeUnit.MINUTES);
+                    } catch (java.util.concurrent.TimeoutException e) {
+                        throw new AssertionError("openSyslog did not answer within 2 minutes: " + label, e);
+                    }
+                    assertEquals(c[3], printed, label);
+                    assertEquals(Integer.parseInt(c[2]), rc[0], label);
+                    assertEquals(List.of("--tail"), Files.readAllLines(Path.of(reader + ".args")), label);
+                    if (c[1] != null)
+                        assertTrue(Files.readAllLines(Path.of(journalctl + ".args")).contains("--lines=1"), label);
+                    // The stand-ins were ended and reaped.
+                    assertEquals(List.of(), processesOf(marker), label);
+                    if (c[1] != null) {
+                        assertEquals(children, TestEnv.childProcesses(), label);
+                        continue;
+                    }
+                    // The real journalctl reads the journal in the stand-in's place.
+                    assertEquals(children + 1, TestEnv.childProcesses(), label);
+                    logger("-t", "orvslow", "--id=1", "through journalctl");
+                    for (;;) {
+                        Object e = v.fullEvent();
+                        assertEquals(0, v.readSyslog(e));
+                        List<String> calls = SyslogTestSupport.Variant.calls(e);
+                        if (calls.get(2).startsWith("setText(orvslow")) {
+                            assertEquals(calls(2, 3, "orvslow[1]: through journalctl"), calls);
+                            break;
+                        }
+                        assertTrue(calls.get(2).startsWith("setText(systemd-journald[")
+                                || calls.get(2).startsWith("setText(orvsync["), calls.toString());
+                    }
+                    // A reopen without any reader ends that journalctl.
+                    Files.delete(reader);
+                    TestEnv.setenv("PATH", "/nonexistent");
+                    assertEquals("ORV:: SyslogReaderImpl: the system journal cannot be read: cannot run journalctl\n"
+                            + "ORV:: SyslogReaderImpl: failed to open /dev/log\n",
+                            TestEnv.captureStdout(() -> assertEquals(-1, v.openSyslog())));
+                    assertEquals(children, TestEnv.childProcesses(), label);
+                } finally {
+                    TestEnv.setenv("PATH", path);
+                    try (var files = Files.walk(dir)) {
+                        for (Path f : files.sorted(java.util.Comparator.reverseOrder()).toList()) Files.delete(f);
+                    }
+                }
+            }
+        } finally {
+            opener.shutdownNow();
+            for (long pid : processesOf(marker)) ProcessHandle.of(pid).ifPresent(ProcessHandle::destroyForcibly);
+        }
+    }
+
     @Test
     void aReaderThatEndsIsStartedAgainAfterTheLastEntryDelivered() throws Exception {
         logger("-t", "orvagain", "--id=1", "first");
@@ -268,7 +386,7 @@ class JournalReaderTest {
         List<ProcessHandle> readers = journalReaders();
         assertEquals(1, readers.size());
         readers.get(0).destroyForcibly();
-        readers.get(0).onExit().get();
+        readers.get(0).onExit().get(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS);
         StringBuilder lines = new StringBuilder();
         for (int i = 1; i <= 30; i++) lines.append("again ").append(i).append('\n');
         run(List.of("logger", "-u", DEV_LOG.toString(), "-t", "orvagain", "--id=2"),
@@ -391,7 +509,7 @@ class JournalReaderTest {
         List<ProcessHandle> readers = journalReaders();
         assertEquals(1, readers.size());
         readers.get(0).destroyForcibly();
-        readers.get(0).onExit().get();
+        readers.get(0).onExit().get(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS);
         run(List.of("journalctl", "--rotate"), new byte[0]);
         run(List.of("journalctl", "--vacuum-files=1"), new byte[0]);
         assertTrue(run(List.of("journalctl", "-q", "-o", "cat", "-t", "orvgone"), new byte[0]).isEmpty(),
