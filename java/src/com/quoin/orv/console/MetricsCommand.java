@@ -12,7 +12,8 @@ import java.util.concurrent.TimeoutException;
  * {@code metrics [--out FILE]}: walks the tree once and writes it as
  * Prometheus text ({@link MetricsText}). With --out the file is replaced
  * at once (written aside and renamed), for node_exporter's textfile
- * collector; the library's own messages then stay on standard output.
+ * collector. The library's own messages go to standard error either way,
+ * so that standard output holds only the metrics.
  * It does not wait for membership: when the library has not found this
  * node a member within {@link #JOIN_WAIT_SECONDS}, the text says so and no
  * walk is made, so a run from cron always ends.
