@@ -383,10 +383,7 @@ class JournalReaderTest {
     void aReaderThatEndsIsStartedAgainAfterTheLastEntryDelivered() throws Exception {
         logger("-t", "orvagain", "--id=1", "first");
         assertEquals("orvagain[1]: first", readFrom("orvagain").text);
-        List<ProcessHandle> readers = journalReaders();
-        assertEquals(1, readers.size());
-        readers.get(0).destroyForcibly();
-        readers.get(0).onExit().get(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS);
+        killTheReader();
         StringBuilder lines = new StringBuilder();
         for (int i = 1; i <= 30; i++) lines.append("again ").append(i).append('\n');
         run(List.of("logger", "-u", DEV_LOG.toString(), "-t", "orvagain", "--id=2"),
@@ -398,6 +395,14 @@ class JournalReaderTest {
     private static final String READER = System.getProperty("orvadm.journal.reader");
 
     /** The library's reader processes, and that no other reader runs beside them. */
+    /** Kills the one journal reader of the open source and waits for its end. */
+    private static void killTheReader() throws Exception {
+        List<ProcessHandle> readers = journalReaders();
+        assertEquals(1, readers.size());
+        readers.get(0).destroyForcibly();
+        readers.get(0).onExit().get(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS);
+    }
+
     private static List<ProcessHandle> journalReaders() {
         List<ProcessHandle> all = ProcessHandle.current().children().filter(p -> {
             String c = p.info().command().orElse("");
@@ -506,10 +511,7 @@ class JournalReaderTest {
         // in its pipe: what comes after it is read by the new reader alone.
         logger("-t", "orvgone", "--id=1", "delivered, then vacuumed");
         assertEquals("orvgone[1]: delivered, then vacuumed", readFrom("orvgone").text);
-        List<ProcessHandle> readers = journalReaders();
-        assertEquals(1, readers.size());
-        readers.get(0).destroyForcibly();
-        readers.get(0).onExit().get(ConsoleProcess.WAIT_SECONDS, TimeUnit.SECONDS);
+        killTheReader();
         run(List.of("journalctl", "--rotate"), new byte[0]);
         run(List.of("journalctl", "--vacuum-files=1"), new byte[0]);
         assertTrue(run(List.of("journalctl", "-q", "-o", "cat", "-t", "orvgone"), new byte[0]).isEmpty(),
