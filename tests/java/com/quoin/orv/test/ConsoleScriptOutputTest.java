@@ -69,6 +69,9 @@ class ConsoleScriptOutputTest {
     @Test
     void everyLineOfWatchJsonIsJsonAndTheLibraryLinesHaveTheirTime() throws Exception {
         SimCluster sim = printingCluster();
+        // One command of every walk answers late, so that a walk takes longer
+        // than the 0.5 s period however fast the machine, and overruns it.
+        sim.nodeOutput(sim.localNode(), "afgstat-l.hang", "0.7\n");
         ConsoleProcess.Running watch = ConsoleProcess.start(sim, Map.of(), "watch", "--json", "--every", "0.5");
         // The first walk, then one more: both print the NFS line.
         watch.awaitOutput("\"kind\":\"started\"");
