@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -83,19 +84,33 @@ pid_t start_sleeper(bool own_group = false) {
     return pid;
 }
 
+// Waits (up to 10 s) until the child sleeps in its program's main. Once
+// posix_spawn returns the child runs its program, but its dynamic loader may
+// still hold a library open for a moment; by the time sleep sleeps, every
+// descriptor the child holds is one it was given. False when it never does.
+bool sleeping(pid_t pid) {
+    for (int i = 0; i < 10000; ++i) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
 void end(pid_t pid) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
 
 TEST(Spawn, TheChildHoldsOnlyTheStandardDescriptors) {
-    // posix_spawn returns once the child has started its program, so its
-    // descriptors can be read at once.
     for (int at : {3, 4, 900}) {
         DescriptorAt held(at);
         ASSERT_EQ(::fcntl(at, F_GETFD), 0) << at;  // open, inheritable
         pid_t pid = start_sleeper();
         ASSERT_GT(pid, 0);
+        EXPECT_TRUE(sleeping(pid)) << at;
         EXPECT_EQ(descriptors_of(pid), (std::set<int>{0, 1, 2})) << at;
         end(pid);
     }
