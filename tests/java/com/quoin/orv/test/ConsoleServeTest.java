@@ -384,7 +384,7 @@ class ConsoleServeTest {
         }
     }
 
-    /** The scrape configuration the README shows, pointed at the port. */
+    /** The scrape configuration docs/metrics.md shows, pointed at the port. */
     static String scrapeConfig(int port) {
         return "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
                 + "scrape_configs:\n  - job_name: orvadm\n    static_configs:\n      - targets: ['127.0.0.1:" + port + "']\n";
