@@ -17,7 +17,7 @@
 
 #include "platform/line_reader.hpp"
 #include "ratio_reporter.hpp"
-#include "util/line_splitter.hpp"
+#include "kit/line_splitter.hpp"
 
 namespace {
 

@@ -48,7 +48,7 @@
 
 #include "event_mix.hpp"
 #include "syslog_mix.hpp"
-#include "platform/regcmp.hpp"
+#include "platform/regcmp/regcmp.hpp"
 
 namespace {
 

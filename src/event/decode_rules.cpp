@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/message.hpp"
-#include "platform/regcmp.hpp"
+#include "platform/regcmp/regcmp.hpp"
 #include "util/dstype.hpp"
-#include "util/numbers.hpp"
+#include "kit/numbers.hpp"
 
 namespace orv::event {
 

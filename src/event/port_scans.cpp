@@ -12,7 +12,7 @@
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/command_lines.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace orv::event {
 

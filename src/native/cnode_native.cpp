@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "kit/c_entry.hpp"
-#include "native/cnode.hpp"
+#include "core/cnode.hpp"
 #include "orvadm/cnode.h"
 #include "orvadm/config.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"
-#include "util/numbers.hpp"
+#include "kit/numbers.hpp"
 
 // ---------------------------------------------------------------------------
 // The local node's name.

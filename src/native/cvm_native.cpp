@@ -2,7 +2,7 @@
 // and its children are the per-node access resources, one for each node of
 // the cluster configuration file.
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
+#include "core/provider.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 

@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
-#include "native/cnode.hpp"
-#include "native/net_parse.hpp"
+#include "core/provider.hpp"
+#include "core/cnode.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/command_lines.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // its children are its replicas, one per configured node. The resource name
 // is not read: every parallel service gets the same answers.
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
-#include "native/net_parse.hpp"
+#include "core/provider.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
-#include "util/numbers.hpp"
+#include "kit/numbers.hpp"
 
 extern "C" {
 

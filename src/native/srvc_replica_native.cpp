@@ -3,9 +3,9 @@
 // the node through the remote shell; a node that is not a cluster member is
 // not asked.
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
-#include "native/cnode.hpp"
-#include "native/net_parse.hpp"
+#include "core/provider.hpp"
+#include "core/cnode.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/command_lines.hpp"

@@ -18,7 +18,7 @@
 #include "platform/root.hpp"
 #include "platform/spawn.hpp"
 #include "platform/wake.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace orv::journal {
 

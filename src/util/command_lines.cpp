@@ -2,7 +2,7 @@
 
 #include "platform/root.hpp"
 #include "platform/runner.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace orv {
 

@@ -13,8 +13,8 @@
 #include "platform/root.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"
-#include "util/numbers.hpp"
-#include "util/paths.hpp"
+#include "kit/numbers.hpp"
+#include "platform/paths.hpp"
 
 namespace {
 

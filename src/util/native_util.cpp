@@ -2,7 +2,7 @@
 // configuration's bit masks, and the default child-type provider.
 #include "kit/c_memory.hpp"
 #include "orvadm/records.h"
-#include "util/bits.hpp"
+#include "kit/bits.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kit/c_memory.hpp"
-#include "native/bridge.hpp"
+#include "jni/bridge.hpp"
 #include "platform/message.hpp"
 
 namespace {

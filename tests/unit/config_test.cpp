@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "libcdb/common/cdb_scan.hpp"
-#include "native/cnode.hpp"
+#include "core/cnode.hpp"
 #include "orvadm/config.h"
 #include "platform/root.hpp"
 #include "temp_tree.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ds/queries.hpp"
+#include "core/queries.hpp"
 #include "ds_fixture.hpp"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "event/syslog_decoder.hpp"
 #include "jni/java_text.hpp"
 #include "orvadm/events.h"
-#include "platform/regcmp.hpp"
+#include "platform/regcmp/regcmp.hpp"
 #include "temp_tree.hpp"
-#include "util/numbers.hpp"
+#include "kit/numbers.hpp"
 
 namespace {
 

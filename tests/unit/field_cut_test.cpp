@@ -11,8 +11,8 @@
 #include "platform/runner.hpp"
 #include "platform/root.hpp"
 #include "util/command_lines.hpp"
-#include "util/paths.hpp"
-#include "util/field_cut.hpp"
+#include "platform/paths.hpp"
+#include "kit/field_cut.hpp"
 
 namespace {
 

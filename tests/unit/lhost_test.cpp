@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ds_fixture.hpp"
-#include "native/lhost.hpp"
+#include "core/lhost.hpp"
 #include "orvadm/ds.h"
 #include "orvadm/providers.h"
 #include "platform/root.hpp"

@@ -10,7 +10,7 @@
 
 #include "platform/line_reader.hpp"
 #include "temp_tree.hpp"
-#include "util/line_splitter.hpp"
+#include "kit/line_splitter.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "orvadm/records.h"
 #include "util/answers.hpp"
-#include "util/bits.hpp"
+#include "kit/bits.hpp"
 
 namespace {
 

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "kit/c_entry.hpp"
-#include "native/cnode.hpp"
-#include "native/node_status.hpp"
+#include "core/cnode.hpp"
+#include "core/node_status.hpp"
 #include "orvadm/cnode.h"
 #include "orvadm/records.h"
 #include "platform/root.hpp"
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/command_lines.hpp"
-#include "util/numbers.hpp"
-#include "util/paths.hpp"
+#include "kit/numbers.hpp"
+#include "platform/paths.hpp"
 
 namespace orv::cnode {
 

@@ -44,7 +44,7 @@
 #include "platform/message.hpp"
 #include "platform/root.hpp"
 #include "platform/wake.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace {
 

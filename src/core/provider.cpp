@@ -1,12 +1,12 @@
-#include "kit/provider.hpp"
+#include "core/provider.hpp"
 
 #include <unistd.h>
 
 #include "kit/c_memory.hpp"
-#include "native/net_parse.hpp"
+#include "core/net_parse.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
-#include "util/numbers.hpp"
+#include "kit/numbers.hpp"
 
 namespace orv::provider {
 

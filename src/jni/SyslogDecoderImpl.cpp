@@ -20,7 +20,7 @@
 #include "kit/c_memory.hpp"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace orv::event {
 
