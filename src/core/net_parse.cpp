@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "orvadm/records.h"
 #include "kit/bits.hpp"
+#include "orvadm/records.h"
 #include "platform/paths.hpp"
 
 namespace orv::net {

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include "kit/c_memory.hpp"
 #include "core/net_parse.hpp"
+#include "kit/c_memory.hpp"
+#include "kit/numbers.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
-#include "kit/numbers.hpp"
 
 namespace orv::provider {
 

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/c_entry.hpp"
-#include "core/provider.hpp"
 #include "core/cnode.hpp"
 #include "core/net_parse.hpp"
+#include "core/provider.hpp"
+#include "kit/c_entry.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
+#include "platform/paths.hpp"
 #include "util/answers.hpp"
 #include "util/command_lines.hpp"
-#include "platform/paths.hpp"
 
 namespace {
 

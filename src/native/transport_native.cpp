@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "kit/c_entry.hpp"
-#include "core/provider.hpp"
 #include "core/net_parse.hpp"
+#include "core/provider.hpp"
+#include "kit/c_entry.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
 #include "platform/line_reader.hpp"
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
-#include "platform/paths.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "kit/c_memory.hpp"
 #include "jni/bridge.hpp"
+#include "kit/c_memory.hpp"
 #include "platform/message.hpp"
 
 namespace {
