@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "kit/line_splitter.hpp"
 #include "platform/line_reader.hpp"
 #include "ratio_reporter.hpp"
-#include "util/line_splitter.hpp"
 
 namespace {
 

@@ -47,8 +47,8 @@
 #endif
 
 #include "event_mix.hpp"
+#include "platform/regcmp/regcmp.hpp"
 #include "syslog_mix.hpp"
-#include "platform/regcmp.hpp"
 
 namespace {
 

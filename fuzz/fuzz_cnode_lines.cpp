@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "native/cnode.hpp"
+#include "core/cnode.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ds/confparse.hpp"
-#include "ds/names.hpp"
+#include "core/confparse.hpp"
+#include "core/names.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "native/net_parse.hpp"
+#include "core/net_parse.hpp"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/regcmp.hpp"
-#include "platform/regcmp_program.hpp"
+#include "platform/regcmp/regcmp.hpp"
+#include "platform/regcmp/regcmp_program.hpp"
 
 namespace {
 

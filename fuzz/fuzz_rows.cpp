@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ds/rows.hpp"
+#include "core/rows.hpp"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <new>
 #include <vector>
 
-#include "ds/confparse.hpp"
-#include "ds/glue.hpp"
-#include "ds/instances.hpp"
-#include "ds/names.hpp"
-#include "ds/prop_tables.hpp"
-#include "ds/rows.hpp"
+#include "core/confparse.hpp"
+#include "core/glue.hpp"
+#include "core/instances.hpp"
+#include "core/names.hpp"
+#include "core/prop_tables.hpp"
+#include "core/rows.hpp"
 #include "kit/c_entry.hpp"
 #include "libcdb/common/cdb_reader.hpp"
 #include "platform/message.hpp"

@@ -3,15 +3,15 @@
 // "key = value" rule, the list of instances and the settings of one
 // instance. The files belong to the data services' own tools; they are only
 // read here.
-#include "ds/confparse.hpp"
-#include "ds/instances.hpp"
-#include "ds/rows.hpp"
+#include "core/confparse.hpp"
+#include "core/instances.hpp"
+#include "core/rows.hpp"
 
 #include <cstring>
 
 #include "kit/c_entry.hpp"
 #include "util/answers.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace {
 

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <string>
 
-#include "ds/confparse.hpp"
-#include "ds/glue.hpp"
-#include "ds/names.hpp"
-#include "ds/prop_tables.hpp"
-#include "ds/rows.hpp"
+#include "core/confparse.hpp"
+#include "core/glue.hpp"
+#include "core/names.hpp"
+#include "core/prop_tables.hpp"
+#include "core/rows.hpp"
 #include "kit/c_entry.hpp"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/dstype.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace {
 

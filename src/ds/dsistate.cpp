@@ -13,12 +13,12 @@
 #include <cstring>
 #include <string>
 
-#include "ds/glue.hpp"
-#include "ds/names.hpp"
-#include "ds/states.hpp"
+#include "core/glue.hpp"
+#include "core/names.hpp"
+#include "core/states.hpp"
 #include "kit/c_entry.hpp"
-#include "native/cnode.hpp"
-#include "native/lhost.hpp"
+#include "core/cnode.hpp"
+#include "core/lhost.hpp"
 #include "orvadm/providers.h"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
@@ -28,7 +28,7 @@
 #include "util/command_lines.hpp"
 #include "util/config.hpp"
 #include "util/dstype.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace {
 

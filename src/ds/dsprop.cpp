@@ -3,9 +3,9 @@
 // resource is one of them.
 #include <cstring>
 
-#include "ds/glue.hpp"
-#include "ds/prop_tables.hpp"
-#include "ds/rows.hpp"
+#include "core/glue.hpp"
+#include "core/prop_tables.hpp"
+#include "core/rows.hpp"
 #include "kit/c_entry.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"

@@ -2,9 +2,9 @@
 // its DS_STATE row of the configuration database records.
 #include <cstring>
 
-#include "ds/glue.hpp"
-#include "ds/rows.hpp"
-#include "ds/states.hpp"
+#include "core/glue.hpp"
+#include "core/rows.hpp"
+#include "core/states.hpp"
 #include "kit/c_entry.hpp"
 #include "platform/message.hpp"
 #include "util/answers.hpp"

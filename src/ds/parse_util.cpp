@@ -4,9 +4,9 @@
 // data services' text files.
 #include <cstring>
 
-#include "ds/confparse.hpp"
-#include "ds/names.hpp"
-#include "ds/rows.hpp"
+#include "core/confparse.hpp"
+#include "core/names.hpp"
+#include "core/rows.hpp"
 #include "kit/c_entry.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"

@@ -11,10 +11,10 @@
 
 #include <string>
 
+#include "kit/numbers.hpp"
 #include "platform/message.hpp"
-#include "platform/regcmp.hpp"
+#include "platform/regcmp/regcmp.hpp"
 #include "util/dstype.hpp"
-#include "util/numbers.hpp"
 
 namespace orv::event {
 

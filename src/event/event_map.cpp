@@ -18,7 +18,7 @@
 #include "kit/c_memory.hpp"
 #include "platform/line_reader.hpp"
 #include "platform/message.hpp"
-#include "platform/regcmp.hpp"
+#include "platform/regcmp/regcmp.hpp"
 
 extern "C" {
 SyslogRE *tSyslogRE[ORVADM_SYSLOG_RE_SLOTS];

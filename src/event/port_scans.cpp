@@ -9,10 +9,10 @@
 #include <charconv>
 #include <string>
 
+#include "platform/paths.hpp"
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/command_lines.hpp"
-#include "util/paths.hpp"
 
 namespace orv::event {
 

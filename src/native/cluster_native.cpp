@@ -10,15 +10,15 @@
 #include <string_view>
 
 #include "kit/c_entry.hpp"
-#include "native/net_parse.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
-#include "util/bits.hpp"
+#include "kit/bits.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/dstype.hpp"
 #include "util/command_lines.hpp"
-#include "util/numbers.hpp"
+#include "kit/numbers.hpp"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cnode.hpp"
 #include "kit/c_entry.hpp"
-#include "native/cnode.hpp"
+#include "kit/numbers.hpp"
 #include "orvadm/cnode.h"
 #include "orvadm/config.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"
-#include "util/numbers.hpp"
 
 // ---------------------------------------------------------------------------
 // The local node's name.

@@ -1,7 +1,7 @@
 // The volume manager's access on one node (type 10): always up, with no
 // properties and no children.
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 

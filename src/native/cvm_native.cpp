@@ -1,8 +1,8 @@
 // The cluster volume manager (type 8). It runs no command: it is always up,
 // and its children are the per-node access resources, one for each node of
 // the cluster configuration file.
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cnode.hpp"
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
-#include "native/cnode.hpp"
-#include "native/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
+#include "platform/paths.hpp"
 #include "util/answers.hpp"
 #include "util/command_lines.hpp"
-#include "util/paths.hpp"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <string_view>
 #include <vector>
 
-#include "ds/queries.hpp"
+#include "core/queries.hpp"
 #include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
-#include "kit/provider.hpp"
-#include "native/lhost.hpp"
+#include "core/provider.hpp"
+#include "core/lhost.hpp"
 #include "orvadm/ds.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"
 #include "util/dstype.hpp"
-#include "util/numbers.hpp"
+#include "kit/numbers.hpp"
 
 namespace {
 

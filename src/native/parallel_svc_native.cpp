@@ -2,12 +2,12 @@
 // the cluster, named by the "cluster.pdbapps" mask. It is reported up, and
 // its children are its replicas, one per configured node. The resource name
 // is not read: every parallel service gets the same answers.
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
-#include "native/net_parse.hpp"
+#include "kit/numbers.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
-#include "util/numbers.hpp"
 
 extern "C" {
 

@@ -1,10 +1,10 @@
 // A public network adapter (type 16), named node.group.adapter: active when
 // the adapter monitor's report on its group names it as the group's active
 // adapter. The monitor is asked only about a node that is a cluster member.
+#include "core/group_report.hpp"
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
-#include "native/group_report.hpp"
-#include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 

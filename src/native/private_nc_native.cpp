@@ -6,9 +6,9 @@
 #include <string>
 
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
-#include "native/cnode.hpp"
-#include "native/net_parse.hpp"
+#include "core/provider.hpp"
+#include "core/cnode.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/config.h"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
@@ -16,8 +16,8 @@
 #include "util/cdb_ref.hpp"
 #include "util/command_lines.hpp"
 #include "util/config.hpp"
-#include "util/paths.hpp"
-#include "util/numbers.hpp"
+#include "platform/paths.hpp"
+#include "kit/numbers.hpp"
 
 // ---------------------------------------------------------------------------
 // Node numbers: a host name's position among "cluster.node.%d.hostname".

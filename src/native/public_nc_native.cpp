@@ -3,11 +3,11 @@
 // and its adapters from the monitor's configuration file /etc/afgconfig on
 // the node, read through the remote shell. The monitor is asked only about
 // a node that is a cluster member.
+#include "core/cnode.hpp"
+#include "core/group_report.hpp"
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
-#include "native/cnode.hpp"
-#include "native/group_report.hpp"
-#include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/command_lines.hpp"

@@ -2,7 +2,7 @@
 // instances (type 3) they pass the query to the data-service layer; every
 // other code that reaches them (9 and 13, and the is-child slots of types
 // without a test of their own) gets an empty answer.
-#include "ds/glue.hpp"
+#include "core/glue.hpp"
 #include "kit/c_memory.hpp"
 #include "orvadm/ds.h"
 #include "orvadm/providers.h"

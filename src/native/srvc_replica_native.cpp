@@ -2,10 +2,10 @@
 // host.kind. Its state is what the kind's check command says when run on
 // the node through the remote shell; a node that is not a cluster member is
 // not asked.
+#include "core/cnode.hpp"
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
-#include "native/cnode.hpp"
-#include "native/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/command_lines.hpp"

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
-#include "kit/provider.hpp"
-#include "native/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
 #include "platform/line_reader.hpp"
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
-#include "util/paths.hpp"
 
 namespace {
 

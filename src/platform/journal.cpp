@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "platform/log_device.hpp"
+#include "platform/paths.hpp"
 #include "platform/remote_limit.hpp"
 #include "platform/root.hpp"
 #include "platform/spawn.hpp"
 #include "platform/wake.hpp"
-#include "util/paths.hpp"
 
 namespace orv::journal {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "util/line_splitter.hpp"
+#include "kit/line_splitter.hpp"
 
 namespace orv {
 

@@ -1,11 +1,11 @@
 #include "platform/runner.hpp"
 
+#include "kit/field_cut.hpp"
+#include "kit/line_splitter.hpp"
 #include "platform/message.hpp"
 #include "platform/remote_limit.hpp"
 #include "platform/root.hpp"
 #include "platform/spawn.hpp"
-#include "util/field_cut.hpp"
-#include "util/line_splitter.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

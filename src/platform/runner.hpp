@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/field_cut.hpp"
+#include "kit/field_cut.hpp"
 
 namespace orv {
 

@@ -8,7 +8,7 @@
 #include "libcdb/common/cdb_reader.hpp"
 #include "util/config.hpp"
 #include "platform/root.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace orv {
 

@@ -1,8 +1,8 @@
 #include "util/command_lines.hpp"
 
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
 #include "platform/runner.hpp"
-#include "util/paths.hpp"
 
 namespace orv {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/field_cut.hpp"
+#include "kit/field_cut.hpp"
 
 namespace orv {
 

@@ -8,13 +8,13 @@
 
 #include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
+#include "kit/numbers.hpp"
 #include "libcdb/common/cdb_reader.hpp"
 #include "orvadm/config.h"
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"
-#include "util/numbers.hpp"
-#include "util/paths.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Resource records and their null-terminated lists, the bit test used on the
 // configuration's bit masks, and the default child-type provider.
+#include "kit/bits.hpp"
 #include "kit/c_memory.hpp"
 #include "orvadm/records.h"
-#include "util/bits.hpp"
 
 namespace {
 

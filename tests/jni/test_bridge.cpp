@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
+#include "jni/bridge.hpp"
 #include "kit/c_memory.hpp"
-#include "native/bridge.hpp"
 #include "platform/message.hpp"
 
 namespace {

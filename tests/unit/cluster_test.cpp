@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "native/cluster_manager.hpp"
+#include "jni/cluster_manager.hpp"
 #include "orvadm/providers.h"
 #include "sim_root.hpp"
 

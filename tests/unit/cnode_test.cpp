@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "native/cnode.hpp"
+#include "core/cnode.hpp"
 #include "orvadm/cnode.h"
 #include "orvadm/providers.h"
 #include "sim_root.hpp"

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "core/cnode.hpp"
 #include "libcdb/common/cdb_scan.hpp"
-#include "native/cnode.hpp"
 #include "orvadm/config.h"
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
 #include "temp_tree.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"
-#include "util/paths.hpp"
 
 namespace {
 

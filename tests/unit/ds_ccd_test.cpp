@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "ds/prop_tables.hpp"
-#include "ds/rows.hpp"
+#include "core/prop_tables.hpp"
+#include "core/rows.hpp"
 #include "ds_fixture.hpp"
 #include "orvadm/ds.h"
 #include "platform/root.hpp"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ds/confparse.hpp"
+#include "core/confparse.hpp"
 #include "ds_fixture.hpp"
 #include "orvadm/ds.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ds/names.hpp"
+#include "core/names.hpp"
 #include "ds_fixture.hpp"
 #include "orvadm/ds.h"
 

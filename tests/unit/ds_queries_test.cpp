@@ -1,11 +1,11 @@
-// The data-service layer's queries for C++ callers (ds/queries.hpp): the
+// The data-service layer's queries for C++ callers (core/queries.hpp): the
 // answers the providers of other modules receive as values, where a failed
 // query (nothing) differs from one with nothing to report (a null list) and
 // from an empty list.
 #include <optional>
 #include <string>
 
-#include "ds/queries.hpp"
+#include "core/queries.hpp"
 #include "ds_fixture.hpp"
 
 namespace {

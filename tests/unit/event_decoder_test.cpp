@@ -14,10 +14,10 @@
 #include "event/port_scans.hpp"
 #include "event/syslog_decoder.hpp"
 #include "jni/java_text.hpp"
+#include "kit/numbers.hpp"
 #include "orvadm/events.h"
-#include "platform/regcmp.hpp"
+#include "platform/regcmp/regcmp.hpp"
 #include "temp_tree.hpp"
-#include "util/numbers.hpp"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "faults_peak.hpp"
 #include "orvadm/cnode.h"
 #include "orvadm/events.h"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
 #include "orvadm/records.h"
-#include "faults_peak.hpp"
 #include "sim_root.hpp"
 
 namespace {

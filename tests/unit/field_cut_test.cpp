@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/runner.hpp"
+#include "kit/field_cut.hpp"
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
+#include "platform/runner.hpp"
 #include "util/command_lines.hpp"
-#include "util/paths.hpp"
-#include "util/field_cut.hpp"
 
 namespace {
 

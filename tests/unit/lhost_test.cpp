@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "core/lhost.hpp"
 #include "ds_fixture.hpp"
-#include "native/lhost.hpp"
 #include "orvadm/ds.h"
 #include "orvadm/providers.h"
 #include "platform/root.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/line_splitter.hpp"
 #include "platform/line_reader.hpp"
 #include "temp_tree.hpp"
-#include "util/line_splitter.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "native/group_report.hpp"
-#include "native/net_parse.hpp"
+#include "core/group_report.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/records.h"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 using namespace orv::net;
 

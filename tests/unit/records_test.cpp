@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "kit/bits.hpp"
 #include "orvadm/records.h"
 #include "util/answers.hpp"
-#include "util/bits.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The matcher's set of reached instructions: a number is in it only when
 // both arrays agree, so whatever the arrays held before, and entries from
 // before the last clear, count for nothing.
-#include "platform/regcmp_sparse_set.hpp"
+#include "platform/regcmp/regcmp_sparse_set.hpp"
 
 #include <gtest/gtest.h>
 

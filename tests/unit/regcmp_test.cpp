@@ -2,7 +2,7 @@
 // examples of the manual pages, the points the language leaves open,
 // invalid patterns, the C-style forms, damaged blocks, and a comparison
 // against a plain backtracking matcher on generated patterns.
-#include "platform/regcmp.hpp"
+#include "platform/regcmp/regcmp.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/regcmp_program.hpp"
+#include "platform/regcmp/regcmp_program.hpp"
 
 namespace {
 

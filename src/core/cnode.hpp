@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "native/node_status.hpp"
+#include "core/node_status.hpp"
 
 namespace orv::cnode {
 

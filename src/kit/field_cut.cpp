@@ -1,4 +1,4 @@
-#include "util/field_cut.hpp"
+#include "kit/field_cut.hpp"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ds/queries.hpp"
+#include "core/queries.hpp"
 #include "orvadm/ds.h"
 #include "util/answers.hpp"
 

@@ -7,7 +7,7 @@
 // its bitmap belongs to the call.
 #include <cstdint>
 
-#include "platform/regcmp_engine.hpp"
+#include "platform/regcmp/regcmp_engine.hpp"
 
 namespace orv::re::engine {
 namespace {

@@ -1,7 +1,7 @@
-#include "native/group_report.hpp"
+#include "core/group_report.hpp"
 
-#include "native/cnode.hpp"
-#include "native/net_parse.hpp"
+#include "core/cnode.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/records.h"
 #include "util/command_lines.hpp"
 

@@ -1,4 +1,4 @@
-#include "native/bridge.hpp"
+#include "jni/bridge.hpp"
 
 #include <utility>
 

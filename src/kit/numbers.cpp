@@ -1,4 +1,4 @@
-#include "util/numbers.hpp"
+#include "kit/numbers.hpp"
 
 #include <algorithm>
 #include <climits>

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/regcmp_engine.hpp"
-#include "platform/regcmp_sparse_set.hpp"
+#include "platform/regcmp/regcmp_engine.hpp"
+#include "platform/regcmp/regcmp_sparse_set.hpp"
 
 namespace orv::re::engine {
 namespace {

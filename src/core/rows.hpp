@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ds/queries.hpp"
+#include "core/queries.hpp"
 #include "orvadm/ds.h"
 
 namespace orv::ds {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "ds/names.hpp"
-#include "ds/queries.hpp"
+#include "core/names.hpp"
+#include "core/queries.hpp"
 #include "orvadm/ds.h"
 #include "platform/line_reader.hpp"
 

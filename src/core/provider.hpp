@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "native/cnode.hpp"
+#include "core/cnode.hpp"
 #include "orvadm/records.h"
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"

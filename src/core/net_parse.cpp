@@ -1,12 +1,12 @@
-#include "native/net_parse.hpp"
+#include "core/net_parse.hpp"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
+#include "kit/bits.hpp"
 #include "orvadm/records.h"
-#include "util/bits.hpp"
-#include "util/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace orv::net {
 

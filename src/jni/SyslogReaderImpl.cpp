@@ -42,9 +42,9 @@
 #include "platform/journal.hpp"
 #include "platform/log_device.hpp"
 #include "platform/message.hpp"
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
 #include "platform/wake.hpp"
-#include "util/paths.hpp"
 
 namespace {
 

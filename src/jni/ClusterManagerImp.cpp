@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "native/cluster_manager.hpp"
-#include "native/cnode.hpp"
+#include "jni/cluster_manager.hpp"
+#include "core/cnode.hpp"
 #include "jni/jni_util.hpp"
 #include "orvadm/cnode.h"
 #include "util/cdb_ref.hpp"

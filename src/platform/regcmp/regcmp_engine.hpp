@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/regcmp_program.hpp"
+#include "platform/regcmp/regcmp_program.hpp"
 
 namespace orv::re::engine {
 

@@ -1,12 +1,11 @@
-// The entry points of the event map and the event decoder: SyslogManager's
-// initSyslogRE loads the map into tSyslogRE (event_map.cpp), freeSyslogRE
-// releases it, and decodeSyslog turns one cluster log message into the
-// fields of a Java event object (decode_rules.cpp); getRE, getPortName1,
-// getPortName2 and getNodeNameFromId answer the same lookups to C code
-// (port_scans.cpp).
+// The JNI entry points of the event map and the event decoder:
+// SyslogManager's initSyslogRE loads the map into tSyslogRE
+// (event/event_map.cpp), freeSyslogRE releases it, and decodeSyslog turns
+// one cluster log message into the fields of a Java event object
+// (event/decode_rules.cpp). The same lookups for C code are in
+// event/lookups.cpp.
 #include "event/event_map.hpp"
 #include "event/id_traits.hpp"
-#include "event/port_scans.hpp"
 #include "event/syslog_decoder.hpp"
 
 #include <jni.h>
@@ -16,11 +15,9 @@
 
 #include "jni/event_jni.hpp"
 #include "jni/jni_util.hpp"
-#include "kit/c_entry.hpp"
-#include "kit/c_memory.hpp"
 #include "platform/message.hpp"
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
-#include "util/paths.hpp"
 
 namespace orv::event {
 
@@ -28,12 +25,6 @@ namespace {
 
 constexpr const char *kModule = "SyslogDecoderImpl";
 constexpr const char *kNoMethod = "ORV:: SyslogDecoderImpl: failed to get method id\n";
-
-int port_result(const std::optional<std::string> &port, char **port_name) {
-    if (port_name == nullptr) return port ? 1 : 0;
-    *port_name = orv::c_copy(port);
-    return *port_name != nullptr ? 1 : 0;
-}
 
 // The eight setters of the event object, all looked up before any is
 // called, once per event class.
@@ -104,37 +95,6 @@ jint decode_syslog(JNIEnv *env, jstring jtext, jobject event) {
 }  // namespace orv::event
 
 extern "C" {
-
-SyslogRE *getRE(SyslogRE *const *table, const char *type) {
-    return orv::c_entry(nullptr, [&]() -> SyslogRE * {
-        if (table == nullptr || type == nullptr) return nullptr;
-        orv::event::MapReading reading;
-        return const_cast<SyslogRE *>(reading.find(table, type));
-    });
-}
-
-int getPortName1(const char *adapter, char **port_name) {
-    return orv::c_entry(0, [&] {
-        if (port_name != nullptr) *port_name = nullptr;
-        if (adapter == nullptr) return 0;
-        return orv::event::port_result(orv::event::port_of_adapter(adapter), port_name);
-    });
-}
-
-int getPortName2(const char *switch_id, const char *node_id, char **port_name) {
-    return orv::c_entry(0, [&] {
-        if (port_name != nullptr) *port_name = nullptr;
-        if (switch_id == nullptr || node_id == nullptr) return 0;
-        return orv::event::port_result(orv::event::port_of_node(switch_id, node_id), port_name);
-    });
-}
-
-char *getNodeNameFromId(const char *node_id) {
-    return orv::c_entry(nullptr, [&]() -> char * {
-        if (node_id == nullptr) return nullptr;
-        return orv::c_copy(orv::event::node_name(node_id));
-    });
-}
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_event_SyslogManager_initSyslogRE(JNIEnv *, jobject) {
     return orv::event::guarded(orv::event::kModule,

@@ -2,7 +2,7 @@
 // dispatch tables: one table per query, 20 slots indexed by type code.
 #include <jni.h>
 
-#include "native/bridge.hpp"
+#include "jni/bridge.hpp"
 #include "orvadm/providers.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "kit/provider.hpp"
+#include "core/provider.hpp"
 
 #include <unistd.h>
 
+#include "core/net_parse.hpp"
 #include "kit/c_memory.hpp"
-#include "native/net_parse.hpp"
+#include "kit/numbers.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
-#include "util/numbers.hpp"
 
 namespace orv::provider {
 

@@ -25,9 +25,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/regcmp.hpp"
-#include "platform/regcmp_engine.hpp"
-#include "platform/regcmp_program.hpp"
+#include "platform/regcmp/regcmp.hpp"
+#include "platform/regcmp/regcmp_engine.hpp"
+#include "platform/regcmp/regcmp_program.hpp"
 
 namespace orv::re {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "ds/queries.hpp"
+#include "core/queries.hpp"
 
 namespace orv::ds {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/provider.hpp"
+#include "core/provider.hpp"
 
 namespace orv::net {
 

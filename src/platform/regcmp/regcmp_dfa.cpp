@@ -26,8 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/regcmp_engine.hpp"
-#include "platform/regcmp_sparse_set.hpp"
+#include "platform/regcmp/regcmp_engine.hpp"
+#include "platform/regcmp/regcmp_sparse_set.hpp"
 
 namespace orv::re::engine {
 namespace {

@@ -1,6 +1,6 @@
 // The check of a compiled block's header, done once per search before any
 // matcher reads the block.
-#include "platform/regcmp_program.hpp"
+#include "platform/regcmp/regcmp_program.hpp"
 
 namespace orv::re::prog {
 

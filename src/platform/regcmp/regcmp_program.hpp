@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/regcmp.hpp"
+#include "platform/regcmp/regcmp.hpp"
 
 namespace orv::re::prog {
 

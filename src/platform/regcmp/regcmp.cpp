@@ -2,7 +2,7 @@
 // regcmp_program.hpp), plus its C-style entry point. The syntax tree is
 // only as deep as the groups nest, which the parser bounds, so the
 // recursive walks below have a fixed worst-case depth.
-#include "platform/regcmp.hpp"
+#include "platform/regcmp/regcmp.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "kit/c_entry.hpp"
-#include "platform/regcmp_program.hpp"
+#include "platform/regcmp/regcmp_program.hpp"
 
 namespace orv::re {
 namespace {
