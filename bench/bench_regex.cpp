@@ -117,7 +117,7 @@ std::string write_set(const bool set[256], bool negate, Dialect d) {
         return out + "]";
     }
     // POSIX: ']' first, '-' last, '^' anywhere but first, no escapes.
-    if (set[']']) out += ']';
+    if (set[static_cast<unsigned char>(']')]) out += ']';
     std::string middle;
     for (int b = 1; b < 256;) {
         if (!set[b] || b == ']' || b == '-') {
@@ -133,9 +133,9 @@ std::string write_set(const bool set[256], bool negate, Dialect d) {
         }
         b = e + 1;
     }
-    if (!middle.empty() && middle[0] == '^' && !set[']']) middle = middle.substr(1) + "^";
+    if (!middle.empty() && middle[0] == '^' && !set[static_cast<unsigned char>(']')]) middle = middle.substr(1) + "^";
     out += middle;
-    if (set['-']) out += '-';
+    if (set[static_cast<unsigned char>('-')]) out += '-';
     return out + "]";
 }
 

@@ -39,7 +39,7 @@ constexpr const char *kFields[] = {"MESSAGE",         "SYSLOG_IDENTIFIER", "SYSL
                                    "SYSLOG_FACILITY", "PRIORITY",          "_TRANSPORT"};
 
 std::string out;    // frames not yet written
-std::string frame;  // the frame being made, its storage kept from entry to entry
+std::string making; // the frame being made, its storage kept from entry to entry
 
 void put32(std::string &s, std::uint32_t n) {
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(n >> (8 * i) & 0xff));
@@ -89,7 +89,7 @@ void put_cursor(std::string &frame, sd_journal *j) {
 // (a lookup by name per field walks the entry each time), the first value
 // of each name.
 void add_entry(sd_journal *j) {
-    put_cursor(frame, j);
+    put_cursor(making, j);
     bool seen[std::size(kFields)] = {};
     const void *data;
     std::size_t size;
@@ -102,11 +102,11 @@ void add_entry(sd_journal *j) {
         for (std::size_t i = 0; i < std::size(kFields); ++i) {
             if (seen[i] || name != kFields[i]) continue;
             seen[i] = true;
-            put_field(frame, static_cast<int>(i) + 1, field.substr(eq + 1));
+            put_field(making, static_cast<int>(i) + 1, field.substr(eq + 1));
             break;
         }
     }
-    frame_of(frame);
+    frame_of(making);
 }
 
 void on_sigbus(int) { _exit(3); }
@@ -171,8 +171,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "orvadm-journal-reader: cannot position in the journal: %s\n", std::strerror(-r));
         return 1;
     }
-    put_field(frame, 0, ready);
-    frame_of(frame);
+    put_field(making, 0, ready);
+    frame_of(making);
     if (pending) add_entry(j);
     if (!flush()) return 0;
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ clang libclang-rt-14-dev
+  cmake make g++ clang libclang-rt-14-dev clang-tidy clang-format
   openjdk-17-jdk-headless junit5
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libre2-dev libpcre2-dev libsystemd-dev pkg-config syslog-ng-core

@@ -488,6 +488,7 @@ int init_ccd_props(prop_val_t *choices, int count, orvadm_prop_t ***props) {
         0,
         [&] {
             std::vector<orv::ds::ChosenRow> rows;
+            if (count > 0) rows.reserve(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i) rows.push_back({choices[i].table, choices[i].row});
             return hand_over(orv::ds::props_of(rows), props);
         },

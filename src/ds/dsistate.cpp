@@ -135,7 +135,8 @@ std::optional<std::string> ha_host(cdb_handle_t *cdb, int id) {
 std::string file_name_part(std::string_view lh) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : lh) {
+    for (const char ch : lh) {
+        const auto c = static_cast<unsigned char>(ch);
         if (out.size() >= 64) break;
         if (std::isalnum(c) || c == '.' || c == '_' || c == '-') {
             out.push_back(static_cast<char>(c));
@@ -351,7 +352,8 @@ int get_ip_addr(cdb_handle_t *cdb, int id, char *buf) {
         std::optional<std::string> addr = ha_host(cdb, id);
         // An address that does not fit is refused, never cut short.
         if (!addr || addr->size() >= ORVADM_IP_ADDR_MAX) return 0;
-        std::memcpy(buf, addr->c_str(), addr->size() + 1);
+        const std::string &text = *addr;
+        std::memcpy(buf, text.c_str(), text.size() + 1);
         return 1;
     });
 }

@@ -14,7 +14,8 @@ constexpr DispatchTables make_tables() {
     // Types 2, 3, 9 and 13 have no provider of their own: the generic
     // data-service handlers answer them; their child types come from the
     // default child-type provider.
-    for (int type : {ORVADM_TYPE_DS, ORVADM_TYPE_DS_INSTANCE, ORVADM_TYPE_GENERIC_9, ORVADM_TYPE_GENERIC_13}) {
+    for (int code : {ORVADM_TYPE_DS, ORVADM_TYPE_DS_INSTANCE, ORVADM_TYPE_GENERIC_9, ORVADM_TYPE_GENERIC_13}) {
+        const auto type = static_cast<std::size_t>(code);
         t.child_types[type] = orvadm_get_child_types;
         t.state[type] = orvadm_get_state;
         t.props[type] = orvadm_get_props;
@@ -26,8 +27,8 @@ constexpr DispatchTables make_tables() {
         t.is_child[type] = orvadm_is_child;
     }
     // The types without an is-child test of their own take the generic one.
-    for (int type : {ORVADM_TYPE_CNODE, ORVADM_TYPE_TRANSPORT, ORVADM_TYPE_PRIVATE_NC, ORVADM_TYPE_ENDPOINT}) {
-        t.is_child[type] = orvadm_is_child;
+    for (int code : {ORVADM_TYPE_CNODE, ORVADM_TYPE_TRANSPORT, ORVADM_TYPE_PRIVATE_NC, ORVADM_TYPE_ENDPOINT}) {
+        t.is_child[static_cast<std::size_t>(code)] = orvadm_is_child;
     }
     // The cluster (1): every resource is its child.
     t.state[ORVADM_TYPE_CLUSTER] = orvadm_get_cluster_state;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cnode.hpp"
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
 #include "kit/numbers.hpp"
 #include "orvadm/cnode.h"
@@ -146,7 +147,7 @@ int orvadm_get_cnode_children(int, const char *name, orvadm_rsrc_t ***children) 
         if (!groups) return 0;
         orv::RsrcList list;
         for (const std::string &g : *groups) {
-            if (!list.add(ORVADM_TYPE_PUBLIC_NC, node + "." + g, g)) return 0;
+            if (!list.add(ORVADM_TYPE_PUBLIC_NC, orv::provider::dotted_name(node, g), g)) return 0;
         }
 
         orv::Cdb cdb = orv::Cdb::cluster();

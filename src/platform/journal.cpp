@@ -319,7 +319,7 @@ FrameParser::Result FrameParser::next(ExportParser::Entry &entry) {
                                              "_COMM",    "SYSLOG_FACILITY", "PRIORITY",          "_TRANSPORT"};
     auto u32 = [&](std::size_t at) {
         std::uint32_t n = 0;
-        for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<unsigned char>(pending_[at + i]);
+        for (std::size_t i = 0; i < 4; ++i) n = n << 8 | static_cast<unsigned char>(pending_[at + 3 - i]);
         return n;
     };
     if (bad_) return Result::bad;

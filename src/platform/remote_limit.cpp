@@ -107,7 +107,7 @@ std::optional<int> wait_child(pid_t pid, const Deadline &deadline) {
             struct pollfd p = {pidfd, POLLIN, 0};
             ::poll(&p, 1, ms);
         } else {
-            struct timespec pause = {0, 5 * 1000 * 1000};
+            struct timespec pause = {0, 5L * 1000 * 1000};
             ::nanosleep(&pause, nullptr);
         }
     }

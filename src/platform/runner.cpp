@@ -386,6 +386,14 @@ bool start(const std::string &line, Start how, int stdout_fd, Child &child, bool
     return spawn_shell(line, stdout_fd, own_group, child.pid);
 }
 
+// A signal's text as strsignal(3) words it, from sigdescr_np, which keeps
+// no buffer: queries end children from several threads at once.
+std::string signal_text(int sig) {
+    if (const char *text = ::sigdescr_np(sig)) return text;
+    if (sig >= SIGRTMIN && sig <= SIGRTMAX) return "Real-time signal " + std::to_string(sig - SIGRTMIN);
+    return "Unknown signal " + std::to_string(sig);
+}
+
 // What the shell makes of the end of a program it started: a program ended
 // by a signal is exit status 128 + the signal, and the shell says which
 // signal on its standard error (none for SIGINT and SIGPIPE), which the
@@ -394,7 +402,7 @@ int as_shell_reports(const Child &child, int status) {
     if (!child.direct || !WIFSIGNALED(status)) return status;
     int sig = WTERMSIG(status);
     if (sig != SIGINT && sig != SIGPIPE && !child.stderr_null) {
-        std::string text = ::strsignal(sig);
+        std::string text = signal_text(sig);
         if (WCOREDUMP(status)) text += " (core dumped)";
         text += '\n';
         ssize_t ignored = ::write(2, text.data(), text.size());

@@ -126,7 +126,7 @@ struct Remote {
     std::string_view host;
 };
 
-inline constexpr std::size_t kRemoteHeldMax = 256 * 1024;
+inline constexpr std::size_t kRemoteHeldMax = std::size_t{256} * 1024;
 
 CommandResult run_lines(const std::string &line, std::size_t max_line, const LineHandler &on_line, Remote remote);
 CommandResult run_field_lines(const std::string &line, const Fields &fields, std::size_t max_line,

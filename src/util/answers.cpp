@@ -41,8 +41,7 @@ int build(std::vector<Entry> &entries, bool failed, T ***out, bool leave_null_if
     for (std::size_t i = 0; i < n; ++i) {
         if (!fill(list[i], entries[i])) return 0;
     }
-    owner.release();
-    *out = list;
+    *out = owner.release();
     entries.clear();
     return 1;
 }

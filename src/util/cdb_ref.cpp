@@ -82,7 +82,7 @@ std::string node_hostname_key(int node) {
     // Node host-name keys are at most 50 bytes; an int fills at most 11 of them.
     char key[50];
     int n = std::snprintf(key, sizeof key, keys::kNodeHostnameFormat, node);
-    return std::string(key, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof key ? n : sizeof key - 1);
+    return std::string(key, n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof key - 1));
 }
 
 std::optional<std::string_view> ccd_field_view(std::string_view row, int n) {

@@ -341,6 +341,14 @@ TEST(DsInitCcdProps, FailsOnBadTablesAndArguments) {
     EXPECT_EQ(init_ccd_props(bad, 1, nullptr), 0);
 }
 
+TEST(DsInitCcdProps, ANegativeCountIsNoChoices) {
+    prop_val_t dummy{nullptr, nullptr};
+    dstest::PropList out;
+    ASSERT_EQ(init_ccd_props(&dummy, -1, &out.list), 1);
+    ASSERT_NE(out.list, nullptr);
+    EXPECT_TRUE(dstest::props(out.list).empty());
+}
+
 TEST(DsChoices, ChoosesInOrderAndBuildsOneList) {
     CcdFile f(
         "NSMAIL:mail1:lh1:3:10:/etc/mail.conf\n"

@@ -149,6 +149,8 @@ TEST(Runner, ALineOfWordsRunsDirectlyWithWhatTheShellWouldGive) {
         {q + "/sig USR1", 138},
         {q + "/sig INT", 130},
         {q + "/sig PIPE", 141},
+        {q + "/sig 34", 162},  // the real-time signals, which have no description
+        {q + "/sig 40", 168},
         {"exit 3", 3},  // the shell's own
         {"echo -e 'a\\tb\\nc'", 0},  // a builtin: the shell's echo, not /bin/echo
         {"/usr/bin/printf '%s|' /proc/self/sta?", 0},  // patterns: the shell expands them

@@ -40,7 +40,7 @@
 namespace {
 
 constexpr std::size_t kLineMax = CDB_LINE_MAX;
-constexpr std::size_t kBlockSize = 32 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{32} * 1024;
 // Lookups made for one reference resolution.
 constexpr int kMaxReferenceLookups = 8;
 

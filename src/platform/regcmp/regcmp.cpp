@@ -37,6 +37,9 @@ struct Node {
     explicit Node(Kind k) : kind(k) {}
 };
 
+// Node n of a parsed tree; node indices are never negative.
+const Node &node_at(const std::vector<Node> &nodes, int n) { return nodes[static_cast<std::size_t>(n)]; }
+
 class Parser {
 public:
     explicit Parser(std::string_view text) : p_(text) {}
@@ -260,7 +263,7 @@ public:
 
     // Instructions that node n compiles to.
     std::uint64_t size(int n) const {
-        const Node &node = nodes_[n];
+        const Node &node = node_at(nodes_, n);
         switch (node.kind) {
         case Node::kSeq: {
             std::uint64_t total = 0;
@@ -284,7 +287,7 @@ public:
     // Emits node n; reversed: the items of every sequence in reverse order,
     // without captures and without the end anchor.
     void emit(int n, bool reversed) {
-        const Node &node = nodes_[n];
+        const Node &node = node_at(nodes_, n);
         switch (node.kind) {
         case Node::kByte:
             push(prog::kByte, node.byte);
@@ -532,7 +535,7 @@ void mark_splits(std::vector<Inst> &code, std::size_t rev_start, const std::vect
 // row, through plain groups; the body of a repetition of at least one
 // iteration has its own runs, not joined with what surrounds it.
 void required_runs(const std::vector<Node> &nodes, int n, std::string &run, std::vector<std::string> &runs) {
-    const Node &node = nodes[n];
+    const Node &node = node_at(nodes, n);
     auto flush = [&runs](std::string &r) {
         if (!r.empty()) runs.push_back(r);
         r.clear();
@@ -645,8 +648,8 @@ char *build(std::string_view pattern) {
     }
     head.nslots = static_cast<std::uint8_t>(2 + 2 * parser.groups());
     if (parser.anchored()) head.flags |= prog::kAnchored;
-    const std::vector<int> &items = parser.nodes()[parser.root()].kids;
-    if (!items.empty() && parser.nodes()[items.back()].kind == Node::kEnd) head.flags |= prog::kEndAnchored;
+    const std::vector<int> &items = node_at(parser.nodes(), parser.root()).kids;
+    if (!items.empty() && node_at(parser.nodes(), items.back()).kind == Node::kEnd) head.flags |= prog::kEndAnchored;
 
     // The forward program, then the reversed one: both end in kMatch.
     Emitter emitter(parser.nodes(), head.slot_of);

@@ -74,7 +74,7 @@ namespace orv::re {
 // Groups may nest this deep.
 inline constexpr int kMaxNesting = 64;
 // The largest compiled pattern, in bytes.
-inline constexpr std::size_t kMaxBlock = 64 * 1024;
+inline constexpr std::size_t kMaxBlock = std::size_t{64} * 1024;
 // Return values $0 to $9.
 inline constexpr int kReturnValues = 10;
 

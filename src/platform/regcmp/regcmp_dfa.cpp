@@ -34,9 +34,9 @@ namespace {
 
 using prog::Inst;
 
-inline constexpr std::size_t kArenaBytes = 1024 * 1024;      // states of one DFA
-inline constexpr std::size_t kArenaFirst = 4 * 1024;
-inline constexpr std::size_t kCacheBytes = 8 * 1024 * 1024;  // all DFAs of a thread
+inline constexpr std::size_t kArenaBytes = std::size_t{1024} * 1024;      // states of one DFA
+inline constexpr std::size_t kArenaFirst = std::size_t{4} * 1024;
+inline constexpr std::size_t kCacheBytes = std::size_t{8} * 1024 * 1024;  // all DFAs of a thread
 inline constexpr std::uint32_t kSlotsFirst = 256;             // hash slots, powers of two
 inline constexpr std::uint32_t kSlotsMax = 64 * 1024;
 

@@ -40,11 +40,11 @@ using engine::Window;
 // The backtracker runs on the whole subject only while instructions x
 // (length + 1) stays within this (RE2's bound, 256 Kbit), which bounds its
 // bitmap and its work; beyond it, the DFA finds the match first.
-inline constexpr std::size_t kBitStateBits = 256 * 1024;
+inline constexpr std::size_t kBitStateBits = std::size_t{256} * 1024;
 // Inside a match the DFA found (one start, a known end) the backtracker
 // takes the captures when its bitmap, join instructions x (length + 1)
 // bits, fits 1 Mbit (128 KiB); the simulation beyond.
-inline constexpr std::size_t kWindowBits = 1024 * 1024;
+inline constexpr std::size_t kWindowBits = std::size_t{1024} * 1024;
 // Subjects up to this long go to the backtracker directly; on longer ones
 // a warm DFA is faster unless the starts to try are few.
 inline constexpr std::size_t kShortSubject = 256;

@@ -27,7 +27,7 @@ public:
         auto *mem = static_cast<unsigned char *>(scratch_.get(2 * list_bytes + prog::kMaxSlots * sizeof(Pos)));
         if (mem == nullptr) return false;
         List lists[2];
-        for (int k = 0; k < 2; ++k) {
+        for (std::size_t k = 0; k < 2; ++k) {
             unsigned char *base = mem + k * list_bytes;
             lists[k].caps = reinterpret_cast<Pos *>(base);
             auto *sparse = reinterpret_cast<std::uint16_t *>(base + n * nslots * sizeof(Pos));
