@@ -82,7 +82,7 @@ public final class DotWriter {
     }
 
     /** An identifier made of a fixed prefix and numbers, such as {@code n3} or {@code sw0p2}. */
-    public static String id(String prefix, int... numbers) {
+    static String id(String prefix, int... numbers) {
         if (!prefix.matches("[a-z_]+")) throw new IllegalArgumentException("not an identifier prefix: " + prefix);
         StringBuilder b = new StringBuilder(prefix);
         for (int i = 0; i < numbers.length; i++) {
@@ -93,19 +93,19 @@ public final class DotWriter {
     }
 
     /** One statement line, indented by the open blocks; the text must be DOT already. */
-    public DotWriter line(String dot) {
+    DotWriter line(String dot) {
         out.append("  ".repeat(depth)).append(dot).append('\n');
         return this;
     }
 
     /** Opens a block ({@code digraph g}, {@code subgraph cluster_n0}). */
-    public DotWriter open(String head) {
+    DotWriter open(String head) {
         line(head + " {");
         depth++;
         return this;
     }
 
-    public DotWriter close() {
+    DotWriter close() {
         depth--;
         return line("}");
     }
@@ -116,7 +116,7 @@ public final class DotWriter {
      * styles); a value starting with '<' is an HTML-like label built with
      * {@link #html} and is written in angle brackets.
      */
-    public DotWriter statement(String subject, Map<String, String> attributes) {
+    DotWriter statement(String subject, Map<String, String> attributes) {
         StringBuilder b = new StringBuilder(subject);
         if (!attributes.isEmpty()) {
             b.append(" [");
@@ -132,7 +132,7 @@ public final class DotWriter {
     }
 
     /** A graph attribute inside the current block. */
-    public DotWriter attribute(String name, String value) {
+    DotWriter attribute(String name, String value) {
         return line(name + "=" + value(value) + ";");
     }
 
@@ -144,5 +144,5 @@ public final class DotWriter {
         return "\"" + v + "\"";
     }
 
-    public String text() { return out.toString(); }
+    String text() { return out.toString(); }
 }

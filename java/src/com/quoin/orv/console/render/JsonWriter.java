@@ -136,7 +136,7 @@ public final class JsonWriter {
     public JsonWriter member(String name, boolean value) { return name(name).value(value); }
 
     /** Whether the one top-level value is complete. */
-    public boolean complete() { return done; }
+    boolean complete() { return done; }
 
     private JsonWriter open(Scope scope, char bracket) {
         beforeValue(true);

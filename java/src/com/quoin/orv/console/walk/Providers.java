@@ -41,7 +41,7 @@ public final class Providers {
             Map.entry(13, ALL));
 
     /** With {@code all}, every type answers every query (to see what fails). */
-    public static boolean answers(int type, Query query, boolean all) {
+    static boolean answers(int type, Query query, boolean all) {
         if (all) return true;
         Set<Query> q = ANSWERED.get(type);
         return q != null && q.contains(query);

@@ -32,7 +32,7 @@ public final class WalkedTree {
         }
 
         /** The entry whose children list reported this one; null for the root. */
-        public Entry parent() { return parent; }
+        Entry parent() { return parent; }
 
         public TreeWalker.Visit visit() { return visit; }
         public Ref ref() { return visit.ref(); }
@@ -117,7 +117,7 @@ public final class WalkedTree {
     public static final List<Query> LOSSY = List.of(Query.STATE, Query.CHILDREN);
 
     /** Every entry of the tree, depth first, the root first. */
-    public List<Entry> entries() {
+    List<Entry> entries() {
         List<Entry> out = new ArrayList<>();
         Deque<Entry> todo = new ArrayDeque<>();
         todo.push(root);
