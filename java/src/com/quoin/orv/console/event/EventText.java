@@ -55,7 +55,7 @@ public final class EventText {
 
     /** The same from the values themselves; a null value was not set. */
     public static void printEvent(PrintStream out, String indent, String resourceType, int messageNumber, String description,
-                           String resourceName, String currentMaster, String misc, String dataServiceType) {
+                                  String resourceName, String currentMaster, String misc, String dataServiceType) {
         out.println(indent + "resource type:     " + quoted(resourceType));
         out.println(indent + "message number:    " + messageNumber);
         out.println(indent + "description:       " + quoted(description));

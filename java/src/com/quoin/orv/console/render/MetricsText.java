@@ -47,11 +47,11 @@ public final class MetricsText {
      * walks (null for a single walk, which has none).
      */
     public record Exported(String version, boolean joined, ClusterSnapshot walk, boolean walkOk, double lastSuccess,
-                    Counters counters) {}
+                           Counters counters) {}
 
     /** Counters kept by a process that walks again and again. */
     public record Counters(Map<String, Long> queryFailures, Map<String, Long> primaryChanges,
-                    Map<List<String>, Long> events) {}
+                           Map<List<String>, Long> events) {}
 
     private final StringBuilder text = new StringBuilder();
     private final Set<String> written = new HashSet<>();

@@ -30,7 +30,7 @@ import java.util.function.Supplier;
 public final class SharedWalk {
     /** The last finished walk and what follows from it (its tree's document when it succeeded), replaced whole when a walk ends. */
     public record Last(boolean joined, String cluster, ClusterSnapshot walk, boolean ok, String failure, double lastSuccess,
-                byte[] treeJson) {}
+                       byte[] treeJson) {}
 
     private final Supplier<String> root;
     private final Function<String, ClusterSnapshot> walker;

@@ -30,7 +30,7 @@ public final class ClusterSnapshot {
      * rather than gone.
      */
     public record Resource(int type, String name, Integer stateCode, String stateText, List<String> primaries,
-                    String currentPrimary, String parent, boolean stateFailed, boolean childrenFailed) {
+                           String currentPrimary, String parent, boolean stateFailed, boolean childrenFailed) {
         public String key() { return key(type, name); }
 
         static String key(int type, String name) { return type + "\u0000" + name; }
