@@ -49,7 +49,7 @@ out=$build/bench-jvm-decode
 rm -rf "$out/classes"
 mkdir -p "$out/classes"
 find "$here/bench/jvm" -name '*.java' -print0 |
-  xargs -0 javac -Xlint:all -Werror -encoding UTF-8 -d "$out/classes" \
+  xargs -0 javac --release 17 -Xlint:all -Werror -encoding UTF-8 -d "$out/classes" \
     -cp "$build/java/classes:$build/java/test-classes"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvadm-decode.XXXXXX")

@@ -22,7 +22,7 @@ out=$build/bench-jvm-journal
 rm -rf "$out/classes"
 mkdir -p "$out/classes"
 find "$here/bench/jvm" -name '*.java' -print0 |
-  xargs -0 javac -Xlint:all -Werror -encoding UTF-8 -d "$out/classes" \
+  xargs -0 javac --release 17 -Xlint:all -Werror -encoding UTF-8 -d "$out/classes" \
     -cp "$build/java/classes:$build/java/test-classes"
 
 cc -std=c11 -O2 -Wall -Wextra -o "$out/journal_bare_reader" "$here/bench/journal_bare_reader.c" -lsystemd

@@ -49,7 +49,7 @@ g++ -std=c++20 -O2 -shared -fPIC -Wall -Wextra -Wno-unused-parameter \
   -o "$out/libspawncount.so" "$here/bench/jvm/spawncount.cpp" -ldl
 g++ -std=c++20 -O2 -shared -fPIC -Wall -Wextra -o "$out/libexeccount.so" "$here/bench/jvm/execcount.cpp"
 find "$here/bench/jvm" -name '*.java' -print0 |
-  xargs -0 javac -Xlint:all -Werror -encoding UTF-8 -d "$out/classes" \
+  xargs -0 javac --release 17 -Xlint:all -Werror -encoding UTF-8 -d "$out/classes" \
     -cp "$build/java/classes:$build/java/test-classes"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvadm-treewalk.XXXXXX")

@@ -2,8 +2,8 @@ package com.quoin.orv.bench;
 
 import com.quoin.orv.admin.server.orvadm.ClusterManager;
 import com.quoin.orv.admin.server.util.ORVResource.Ref;
-import com.quoin.orv.console.Providers.Query;
-import com.quoin.orv.console.TreeWalker;
+import com.quoin.orv.console.walk.Providers.Query;
+import com.quoin.orv.console.walk.TreeWalker;
 import com.quoin.orv.test.TestEnv;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;

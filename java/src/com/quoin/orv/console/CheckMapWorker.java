@@ -2,6 +2,7 @@ package com.quoin.orv.console;
 
 import com.quoin.orv.admin.server.event.SyslogEvent;
 import com.quoin.orv.admin.server.event.SyslogManager;
+import com.quoin.orv.console.command.CheckMapCommand;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
@@ -69,7 +70,7 @@ public final class CheckMapWorker {
         return b.toString();
     }
 
-    static String decode(String field) {
+    public static String decode(String field) {
         if (field.equals("-")) return null;
         StringBuilder b = new StringBuilder();
         for (int i = 1; i < field.length(); i++) {

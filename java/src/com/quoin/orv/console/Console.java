@@ -1,5 +1,14 @@
 package com.quoin.orv.console;
 
+import com.quoin.orv.console.command.BadArguments;
+import com.quoin.orv.console.command.CheckMapCommand;
+import com.quoin.orv.console.command.EventsCommand;
+import com.quoin.orv.console.command.MetricsCommand;
+import com.quoin.orv.console.command.ServeCommand;
+import com.quoin.orv.console.command.Subcommand;
+import com.quoin.orv.console.command.SvgCommand;
+import com.quoin.orv.console.command.TreeCommand;
+import com.quoin.orv.console.command.WatchCommand;
 import java.io.PrintStream;
 import java.util.Arrays;
 import java.util.LinkedHashMap;

@@ -6,7 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.quoin.orv.admin.server.orvadm.ClusterManager;
 import com.quoin.orv.admin.server.util.ORVResource;
 import com.quoin.orv.admin.server.util.ORVResource.Ref;
-import com.quoin.orv.console.TreeWalker;
+import com.quoin.orv.console.walk.TreeWalker;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.LinkedHashSet;

@@ -131,7 +131,7 @@ class ConsoleMetricsTest {
         assertEquals(Exposition.nativeSeries(sim, "c").get("orvadm_walk_resources"),
                 Exposition.of(samples, "orvadm_walk_resources"));
         sim.use();
-        List<String> walked = com.quoin.orv.console.TreeWalker.collect(
+        List<String> walked = com.quoin.orv.console.walk.TreeWalker.collect(
                 new com.quoin.orv.admin.server.util.ORVResource.Ref(1, "c", "c"), false).stream()
                 .filter(v -> v.ref().type() == 3).map(v -> v.ref().name()).distinct().toList();
         SimCluster.unuse();

@@ -6,9 +6,9 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.quoin.orv.admin.server.util.ORVResource;
 import com.quoin.orv.admin.server.util.ORVResource.Ref;
-import com.quoin.orv.console.Providers.Query;
-import com.quoin.orv.console.ResourceNames;
-import com.quoin.orv.console.TreeWalker;
+import com.quoin.orv.console.walk.Providers.Query;
+import com.quoin.orv.console.walk.ResourceNames;
+import com.quoin.orv.console.walk.TreeWalker;
 import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStreamReader;

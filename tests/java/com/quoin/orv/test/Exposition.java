@@ -2,9 +2,9 @@ package com.quoin.orv.test;
 
 import com.quoin.orv.admin.server.util.ORVResource;
 import com.quoin.orv.admin.server.util.ORVResource.Ref;
-import com.quoin.orv.console.Providers.Query;
-import com.quoin.orv.console.ResourceNames;
-import com.quoin.orv.console.TreeWalker;
+import com.quoin.orv.console.walk.Providers.Query;
+import com.quoin.orv.console.walk.ResourceNames;
+import com.quoin.orv.console.walk.TreeWalker;
 import java.util.ArrayList;
 import java.util.HashSet;
 import java.util.LinkedHashMap;

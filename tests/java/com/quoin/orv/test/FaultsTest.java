@@ -745,9 +745,14 @@ class FaultsTest {
         }
 
         @Override
-        public void close() throws InterruptedException {
+        public void close() {
             stop.set(true);
-            thread.join();
+            try {
+                thread.join();
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+                throw new IllegalStateException("interrupted while the rewriter stopped", e);
+            }
             assertEquals(null, failure, "the rewriter failed");
             assertTrue(rounds.get() > 0, "the file was rewritten while the queries ran");
         }

@@ -90,7 +90,7 @@ public final class SyslogTestSupport {
         if (compiled != null) return compiled;
         Path src = Files.createTempDirectory("orvadm-event-variant-src");
         Path out = Files.createTempDirectory("orvadm-event-variant");
-        List<String> args = new ArrayList<>(List.of("-d", out.toString()));
+        List<String> args = new ArrayList<>(List.of("--release", "17", "-Xlint:all", "-Werror", "-d", out.toString()));
         for (Map.Entry<String, String> e : SOURCES.entrySet()) {
             Path f = src.resolve(e.getKey() + ".java");
             Files.writeString(f, e.getValue(), StandardCharsets.UTF_8);

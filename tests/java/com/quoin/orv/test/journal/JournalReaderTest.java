@@ -465,7 +465,8 @@ class JournalReaderTest {
         server.close();
         // Closed in the JVM is closed: nobody else listens on the port.
         try (java.net.Socket s = new java.net.Socket(java.net.InetAddress.getLoopbackAddress(), port)) {
-            org.junit.jupiter.api.Assertions.fail("a connection to the closed server socket was accepted");
+            org.junit.jupiter.api.Assertions.fail("a connection to the closed server socket was accepted, from "
+                    + s.getLocalSocketAddress());
         } catch (java.net.ConnectException expected) {
         }
         logger("-t", "orvfds", "--id=1", "still read");
