@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char *kLoghost = "LOGHOST";              // name:nodes:disk groups:logical IP names
+constexpr const char *kLoghost = "LOGHOST";               // name:nodes:disk groups:logical IP names
 constexpr const char *kLoghostMstate = "LOGHOST_MSTATE";  // name:maintenance flag (0: maintenance)
 constexpr const char *kLoghostCm = "LOGHOST_CM";          // name:current master
 constexpr const char *kLoghostDs = "LOGHOST_DS";          // name:data service
