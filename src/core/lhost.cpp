@@ -85,6 +85,12 @@ std::optional<std::string> master(const Cdb &ccd, std::string_view name) {
 
 std::optional<std::string> master(std::string_view name) { return master(Cdb::ccd(), name); }
 
+CurrentMaster current_master(std::string_view name) {
+    Cdb db = Cdb::ccd();
+    if (!db) return CurrentMaster{false, std::nullopt};
+    return CurrentMaster{true, master(db, name)};
+}
+
 std::optional<std::string> ip_address(cdb_handle_t *ccd, std::string_view ip_name) {
     CStr row = config::ccd_row(ccd, kLogip, ip_name, 4);
     if (!row) return std::nullopt;

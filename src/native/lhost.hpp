@@ -38,6 +38,15 @@ std::optional<std::string> master(const Cdb &ccd, std::string_view name);
 // The same from the configuration database under the root.
 std::optional<std::string> master(std::string_view name);
 
+// The current master as the current-primary query tells it: whether the
+// database under the root could be read, and the master, absent while no
+// node masters the host.
+struct CurrentMaster {
+    bool read;
+    std::optional<std::string> master;
+};
+CurrentMaster current_master(std::string_view name);
+
 // The address of a logical IP name (get_ipaddr): field 3 of the LOGIP row
 // whose field 4 is the name. Nothing when no row names it, or the row has
 // no field 3.

@@ -12,7 +12,6 @@
 #include "orvadm/ds.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
-#include "util/cdb_ref.hpp"
 
 extern "C" {
 
@@ -70,11 +69,10 @@ int orvadm_get_lhost_current_primary(int, const char *name, orvadm_rsrc_t **rsrc
     return orv::c_entry(0, [&] {
         if (name == nullptr || rsrc == nullptr) return 0;
         *rsrc = nullptr;
-        orv::Cdb db = orv::Cdb::ccd();
-        if (!db) return 0;
-        std::optional<std::string> master = orv::lhost::master(db, name);
-        if (!master) return orv::nothing(rsrc);  // no node masters it now
-        return orv::make_rsrc(rsrc, ORVADM_TYPE_CNODE, *master, *master);
+        orv::lhost::CurrentMaster now = orv::lhost::current_master(name);
+        if (!now.read) return 0;
+        if (!now.master) return orv::nothing(rsrc);  // no node masters it now
+        return orv::make_rsrc(rsrc, ORVADM_TYPE_CNODE, *now.master, *now.master);
     });
 }
 
