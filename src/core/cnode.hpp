@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/node_status.hpp"
+#include "util/answers.hpp"
 
 namespace orv::cnode {
 
@@ -31,5 +33,24 @@ std::optional<std::string> local_node_name();
 
 // The node's HA host address (property 37), or nothing.
 std::optional<std::string> hahost(const std::string &node);
+
+// ---- The node's own answers ------------------------------------------------
+
+// The node's state code from its membership (membership_state); nothing
+// when the node is not configured or its membership cannot be read. The
+// configuration file is closed before the status command runs.
+std::optional<int> state(const std::string &node);
+
+// The node's children: a public network controller "<node>.<group>" for
+// each adapter group (label the group), then a private one
+// "<node>.<interface>" for each of the cluster.number.nets private
+// interfaces (label the interface). Nothing when the groups cannot be read,
+// the node is not configured, or the count or an interface is missing.
+std::optional<std::vector<Rsrc>> children(const std::string &node);
+
+// The logical hosts whose node list (field 2 of their LOGHOST row) names the
+// node, in row order, each named and labelled by the host. Nothing when the
+// database cannot be read.
+std::optional<std::vector<Rsrc>> poss_mastered(std::string_view node);
 
 }  // namespace orv::cnode

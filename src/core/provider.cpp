@@ -51,12 +51,11 @@ std::optional<int> cmm_nodes(const Cdb &cdb) {
     return atoi_clamped(*value);
 }
 
-int per_node_children(const Cdb &cdb, int count, int type, std::string_view part, orvadm_rsrc_t ***children) {
-    RsrcList list;
-    for (const NodeHost &host : node_hostnames(cdb.get(), count)) {
-        if (!list.add(type, dotted_name(host.name, part), per_node_label(part, host.name))) return 0;
-    }
-    return list.hand_over(children, true);
+std::vector<Rsrc> per_node_children(const Cdb &cdb, int count, int type, std::string_view part) {
+    std::vector<Rsrc> out;
+    for (const NodeHost &host : node_hostnames(cdb.get(), count))
+        out.push_back(Rsrc{type, dotted_name(host.name, part), per_node_label(part, host.name)});
+    return out;
 }
 
 std::optional<std::string> member_hahost(cnode::NodeStates &states, const std::string &node) {

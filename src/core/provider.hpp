@@ -15,6 +15,7 @@
 #include "core/cnode.hpp"
 #include "orvadm/records.h"
 #include "platform/runner.hpp"
+#include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 
 namespace orv::provider {
@@ -49,9 +50,9 @@ int per_node_child(int child_type, int wanted, const char *child_name, char **la
 std::optional<int> cmm_nodes(const Cdb &cdb);
 
 // The children of a cluster-wide resource that has one on each configured
-// node: type, name "<host>.<part>", label "<part> on <host>", in node-number
-// order. 0 when memory runs out.
-int per_node_children(const Cdb &cdb, int count, int type, std::string_view part, orvadm_rsrc_t ***children);
+// node (of the first count node numbers): type, name "<host>.<part>", label
+// "<part> on <host>", in node-number order.
+std::vector<Rsrc> per_node_children(const Cdb &cdb, int count, int type, std::string_view part);
 
 // The HA host address of a node that is a cluster member (state code 1 of
 // the node provider, from the states the query reads once); nothing for a

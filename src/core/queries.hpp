@@ -1,7 +1,8 @@
 // The queries of the data-service layer for C++ code: each answers a value
-// (a state, or a C list owned by the caller's side), and the glue_* exports
-// of orvadm/ds.h wrap them, converting the answer into their out-parameter
-// once.
+// (a state, or a C list owned by the caller's side). The glue_* exports of
+// orvadm/ds.h and the generic handlers for the data service and its
+// instances wrap them, converting the answer into their out-parameter once
+// with the conversions below.
 #pragma once
 
 #include <optional>
@@ -37,11 +38,23 @@ struct State {
     std::string text;
 };
 
+// Stores a found state in a new record in *out and returns 1; returns 0 when
+// nothing was found or memory runs out (*out left alone, and out_of_memory,
+// when given, said).
+int state_answer(orvadm_state_t **out, const std::optional<State> &found, const char *out_of_memory = nullptr);
+
+// Gives a copy of a found label to *label and returns 1; returns 0 when
+// nothing was found or memory runs out (*label left alone).
+int label_answer(char **label, const std::optional<std::string> &found);
+
 // A data service's state from its DS_STATE row (glue_get_ds_state); ds is
 // any name type_of classifies.
 std::optional<State> service_state(std::string_view ds);
 // An instance's state by its full name (glue_get_dsi_state).
 std::optional<State> instance_state(std::string_view full);
+// What the state answer of an instance says when memory for its record runs
+// out: the NFS state query's line for an NFS instance, else nothing (null).
+const char *instance_out_of_memory(std::string_view full);
 
 // The registration properties of a data service (glue_get_ds_prop).
 ListAnswer<orvadm_prop_t> service_properties(std::string_view ds);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/confparse.hpp"
-#include "core/glue.hpp"
 #include "core/instances.hpp"
 #include "core/names.hpp"
 #include "core/prop_tables.hpp"
@@ -405,15 +404,6 @@ int key_answer(const char *type, char **key, std::optional<std::string_view> (*f
 
 }  // namespace
 
-namespace orv::ds::glue {
-
-int get_ds_lh(const char *ds, orvadm_rsrc_t ***list) {
-    if (ds == nullptr || list == nullptr) return 0;
-    return orv::c_entry(0, [&] { return hand_over(orv::ds::service_hosts(ds), list); });
-}
-
-}  // namespace orv::ds::glue
-
 extern "C" {
 
 int get_row_field(const char *row, int index, const char *separator, char **field) {
@@ -510,7 +500,10 @@ int ccd_get_ds_lh(const char *type, orvadm_rsrc_t ***list) {
     return orv::c_entry(0, [&] { return hand_over(orv::ds::type_hosts(type), list); });
 }
 
-int glue_get_ds_lh(const char *ds, orvadm_rsrc_t ***list) { return orv::ds::glue::get_ds_lh(ds, list); }
+int glue_get_ds_lh(const char *ds, orvadm_rsrc_t ***list) {
+    if (ds == nullptr || list == nullptr) return 0;
+    return orv::c_entry(0, [&] { return hand_over(orv::ds::service_hosts(ds), list); });
+}
 
 int get_nfs_inst(const char *lh, orvadm_rsrc_t ***list) {
     if (list == nullptr) return 0;

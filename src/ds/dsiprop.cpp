@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/confparse.hpp"
-#include "core/glue.hpp"
 #include "core/names.hpp"
 #include "core/prop_tables.hpp"
 #include "core/rows.hpp"
@@ -159,17 +158,6 @@ ListAnswer<orvadm_prop_t> instance_properties(std::string_view full) {
 
 }  // namespace orv::ds
 
-namespace orv::ds::glue {
-
-int get_dsi_prop(const char *full, orvadm_prop_t ***props) {
-    if (props == nullptr) return 0;
-    *props = nullptr;
-    if (full == nullptr) return 0;
-    return props_answer(props, [&] { return orv::ds::instance_properties(full); });
-}
-
-}  // namespace orv::ds::glue
-
 extern "C" {
 
 int get_dbms_prop(const char *inst, int kind, const char *, orvadm_prop_t ***props) {
@@ -194,6 +182,11 @@ int get_nfs_prop(const char *, orvadm_prop_t ***props) {
 
 int glue_is_dsi_child(const char *, int, const char *, char **) { return 0; }
 
-int glue_get_dsi_prop(const char *full, orvadm_prop_t ***props) { return orv::ds::glue::get_dsi_prop(full, props); }
+int glue_get_dsi_prop(const char *full, orvadm_prop_t ***props) {
+    if (props == nullptr) return 0;
+    *props = nullptr;
+    if (full == nullptr) return 0;
+    return props_answer(props, [&] { return orv::ds::instance_properties(full); });
+}
 
 }  // extern "C"

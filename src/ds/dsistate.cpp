@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/glue.hpp"
 #include "core/names.hpp"
 #include "core/states.hpp"
 #include "kit/c_entry.hpp"
@@ -318,21 +317,12 @@ std::optional<State> instance_state(std::string_view full) {
     return kind_state(*i);
 }
 
-}  // namespace orv::ds
-
-namespace orv::ds::glue {
-
-int get_dsi_state(const char *full, orvadm_state_t **state) {
-    if (full == nullptr || state == nullptr) return 0;
-    *state = nullptr;
-    return orv::c_entry(0, [&] {
-        std::optional<Instance> i = classify(full);
-        if (!i) return 0;
-        return state_answer(state, [&] { return kind_state(*i); }, kind_out_of_memory(*i));
-    });
+const char *instance_out_of_memory(std::string_view full) {
+    std::optional<Instance> i = classify(full);
+    return i ? kind_out_of_memory(*i) : nullptr;
 }
 
-}  // namespace orv::ds::glue
+}  // namespace orv::ds
 
 extern "C" {
 
@@ -377,6 +367,12 @@ int get_nfs_state(const char *lh, orvadm_state_t **state) {
     return state_answer(state, [&] { return nfs_state(lh); }, kNfsOutOfMemory);
 }
 
-int glue_get_dsi_state(const char *full, orvadm_state_t **state) { return orv::ds::glue::get_dsi_state(full, state); }
+int glue_get_dsi_state(const char *full, orvadm_state_t **state) {
+    if (full == nullptr || state == nullptr) return 0;
+    *state = nullptr;
+    return orv::c_entry(0, [&] {
+        return orv::ds::state_answer(state, orv::ds::instance_state(full), orv::ds::instance_out_of_memory(full));
+    });
+}
 
 }  // extern "C"

@@ -3,7 +3,6 @@
 // resource is one of them.
 #include <cstring>
 
-#include "core/glue.hpp"
 #include "core/prop_tables.hpp"
 #include "core/rows.hpp"
 #include "kit/c_entry.hpp"
@@ -59,40 +58,23 @@ std::optional<std::string> child_label(std::string_view ds, int child_type, std:
 
 }  // namespace orv::ds
 
-namespace orv::ds::glue {
+extern "C" {
 
-int get_ds_prop(const char *ds, orvadm_prop_t ***props) {
+int glue_get_ds_prop(const char *ds, orvadm_prop_t ***props) {
     if (ds == nullptr || props == nullptr) return 0;
     return orv::c_entry(0, [&] { return orv::ds::hand_over(orv::ds::service_properties(ds), props); });
 }
 
-int get_ds_children(const char *ds, orvadm_rsrc_t ***list) {
+int glue_get_ds_children(const char *ds, orvadm_rsrc_t ***list) {
     if (ds == nullptr || list == nullptr) return 0;
     return orv::c_entry(0, [&] { return orv::ds::hand_over(orv::ds::instances(ds, std::nullopt), list); });
 }
 
-int is_ds_child(const char *ds, int child_type, const char *child_name, char **label) {
+int glue_is_ds_child(const char *ds, int child_type, const char *child_name, char **label) {
     if (ds == nullptr || label == nullptr || child_name == nullptr) return 0;
     return orv::c_entry(0, [&] {
-        std::optional<std::string> found = orv::ds::child_label(ds, child_type, child_name);
-        if (!found) return 0;
-        char *copy = orv::c_copy(*found);
-        if (copy == nullptr) return 0;
-        *label = copy;
-        return 1;
+        return orv::ds::label_answer(label, orv::ds::child_label(ds, child_type, child_name));
     });
-}
-
-}  // namespace orv::ds::glue
-
-extern "C" {
-
-int glue_get_ds_prop(const char *ds, orvadm_prop_t ***props) { return orv::ds::glue::get_ds_prop(ds, props); }
-
-int glue_get_ds_children(const char *ds, orvadm_rsrc_t ***list) { return orv::ds::glue::get_ds_children(ds, list); }
-
-int glue_is_ds_child(const char *ds, int child_type, const char *child_name, char **label) {
-    return orv::ds::glue::is_ds_child(ds, child_type, child_name, label);
 }
 
 }  // extern "C"

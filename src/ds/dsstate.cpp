@@ -2,7 +2,6 @@
 // its DS_STATE row of the configuration database records.
 #include <cstring>
 
-#include "core/glue.hpp"
 #include "core/rows.hpp"
 #include "core/states.hpp"
 #include "kit/c_entry.hpp"
@@ -63,24 +62,15 @@ std::optional<State> service_state(std::string_view ds) {
 
 }  // namespace orv::ds
 
-namespace orv::ds::glue {
-
-int get_ds_state(const char *ds, orvadm_state_t **state) {
-    if (state == nullptr) return 0;
-    *state = nullptr;
-    if (ds == nullptr) return 0;
-    return orv::c_entry(0, [&] {
-        std::optional<orv::ds::State> found = orv::ds::service_state(ds);
-        return found ? orv::make_state(state, found->code, found->text) : 0;
-    });
-}
-
-}  // namespace orv::ds::glue
-
 extern "C" {
 
 const char *get_i18n_state_str(int, int code) { return orv::ds::state_text(code); }
 
-int glue_get_ds_state(const char *ds, orvadm_state_t **state) { return orv::ds::glue::get_ds_state(ds, state); }
+int glue_get_ds_state(const char *ds, orvadm_state_t **state) {
+    if (state == nullptr) return 0;
+    *state = nullptr;
+    if (ds == nullptr) return 0;
+    return orv::c_entry(0, [&] { return orv::ds::state_answer(state, orv::ds::service_state(ds)); });
+}
 
 }  // extern "C"

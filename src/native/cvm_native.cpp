@@ -1,16 +1,15 @@
-// The cluster volume manager (type 8). It runs no command: it is always up,
-// and its children are the per-node access resources, one for each node of
-// the cluster configuration file.
-#include "core/provider.hpp"
+// The exports of the cluster volume manager provider (type 8). It runs no
+// command: it is always up, and its children, the per-node access
+// resources, come from its core (core/cvm.hpp).
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/cvm.hpp"
 #include "kit/c_entry.hpp"
+#include "core/provider.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
-
-namespace {
-
-constexpr const char *kCvm = "CVM";
-
-}  // namespace
 
 extern "C" {
 
@@ -26,11 +25,10 @@ int orvadm_get_cvm_child_types(int, const char *, int *count, int *types) {
 
 int orvadm_get_cvm_children(int, const char *, orvadm_rsrc_t ***children) {
     return orv::c_entry(0, [&] {
-        orv::Cdb cdb = orv::Cdb::cluster();
-        if (!cdb || children == nullptr) return 0;
-        std::optional<int> count = orv::provider::cmm_nodes(cdb);
-        if (!count || *count <= 0) return 0;
-        return orv::provider::per_node_children(cdb, *count, ORVADM_TYPE_CVM_ACCESS, kCvm, children);
+        if (children == nullptr) return 0;
+        std::optional<std::vector<orv::Rsrc>> found = orv::cvm::children();
+        if (!found) return 0;
+        return orv::RsrcList(std::move(*found)).hand_over(children, true);
     });
 }
 
@@ -45,7 +43,7 @@ int orvadm_is_cvm_child(int, const char *, int child_type, const char *child_nam
     return orv::c_entry(0, [&] {
         return orv::provider::per_node_child(child_type, ORVADM_TYPE_CVM_ACCESS, child_name, label,
                                              [](std::string_view node, std::string_view) {
-                                                 return orv::provider::per_node_label(kCvm, node);
+                                                 return orv::provider::per_node_label(orv::cvm::kName, node);
                                              });
     });
 }

@@ -1,21 +1,22 @@
-// A port of an SCI switch (type 14), named switch.port. Its state says
+// The exports of the SCI switch port provider (type 14), a port named
+// switch.port, and GetPortStatus and GetPortInfo: each asks the port's core
+// (core/endpoint.hpp) and turns its value into the C answer. Its state says
 // whether a cluster node reports a working link on the port, and its one
-// property names the host attached to it; both come from the SCI status
-// command, run on this node and, through the remote shell, on the other
-// cluster members.
+// property names the host attached to it.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
-#include "core/cnode.hpp"
-#include "core/net_parse.hpp"
-#include "core/provider.hpp"
+#include "core/endpoint.hpp"
 #include "kit/c_entry.hpp"
+#include "kit/c_memory.hpp"
+#include "core/provider.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
-#include "platform/paths.hpp"
 #include "util/answers.hpp"
-#include "util/command_lines.hpp"
 
 namespace {
 
@@ -23,72 +24,6 @@ using orv::net::PortId;
 
 constexpr const char *kOperational = "SCI port operational";
 constexpr const char *kStatusUnknown = "SCI port status unknown";
-
-// Whether a node reports the port's link up: the status command's long
-// report, on each node of the configuration in turn, until one reports a
-// line for the port. This node runs it itself when the command is there;
-// another node only when it is a cluster member, through the remote shell
-// on its HA host address; the membership of every node is read once for
-// the whole search. False when the local name or the configuration cannot
-// be read.
-bool port_status(PortId port, bool &up) {
-    up = false;
-    std::optional<std::string> local = orv::cnode::local_node_name();
-    orv::Cdb cdb = orv::Cdb::cluster();
-    if (!local || !cdb) return false;
-    int count = orv::provider::cmm_nodes(cdb).value_or(0);
-    bool found = false;
-    orv::cnode::NodeStates states;
-    for (const auto &host : orv::node_hostnames(cdb.get(), count)) {
-        if (found) break;
-        std::string line;
-        std::optional<std::string> hahost;  // the host reached through rsh, none for this node
-        if (host.name == *local) {
-            if (!orv::provider::executable(orv::paths::kLinkscan)) continue;
-            line = orv::sci::link_status_line();
-        } else {
-            // An empty address names no host to reach: the node is passed
-            // over as one that cannot be reached.
-            hahost = orv::provider::member_hahost(states, host.name);
-            if (!hahost || hahost->empty()) continue;
-            line = orv::sci::link_status_line(*hahost);
-        }
-        auto take = [&](std::string_view l) {
-            if (found) return;
-            std::optional<bool> link = orv::net::port_link_line(l, port);
-            if (!link) return;
-            found = true;
-            up = *link;
-        };
-        if (hahost)
-            orv::run_field_lines(line, orv::sci::link_status_fields(), orv::kDefaultLineMax, take,
-                                 orv::Remote{*hahost});
-        else
-            orv::run_field_lines(line, orv::sci::link_status_fields(), orv::kDefaultLineMax, take);
-    }
-    return true;
-}
-
-// The host attached to the port: this node when its own ports include it,
-// else the host that the plain report names for the port under its switch.
-// False when the status command is not there or cannot be run.
-bool port_host(PortId port, std::optional<std::string> &host) {
-    std::optional<std::string> local = orv::cnode::local_node_name();
-    if (!local || !orv::provider::executable(orv::paths::kLinkscan)) return false;
-    orv::CommandResult own = orv::run_field_lines(orv::sci::own_ports_line(), orv::sci::own_ports_fields(),
-                                                  orv::kDefaultLineMax, [&](std::string_view l) {
-                                                      if (!host && orv::net::own_port_line(l, port)) host = *local;
-                                                  });
-    if (!own.started) return false;
-    orv::net::PortHostScan scan(port);
-    orv::CommandResult plain = orv::run_field_lines(orv::sci::port_hosts_line(), orv::sci::port_hosts_fields(),
-                                                    orv::kDefaultLineMax, [&](std::string_view l) {
-                                                        if (!host) scan.feed(l);
-                                                    });
-    if (!plain.started) return false;
-    if (!host) host = scan.host();
-    return true;
-}
 
 std::optional<PortId> endpoint(const char *name) {
     if (name == nullptr) return std::nullopt;
@@ -102,9 +37,9 @@ extern "C" {
 int GetPortStatus(int switch_id, int port_id, orvadm_state_t *state) {
     return orv::c_entry(0, [&] {
         if (state == nullptr) return 0;
-        bool up = false;
-        if (!port_status(PortId{switch_id, port_id}, up)) return 0;
-        if (up) {
+        std::optional<bool> up = orv::endpoint::link_up(PortId{switch_id, port_id});
+        if (!up) return 0;
+        if (*up) {
             char *text = orv::c_copy(kOperational);
             if (text == nullptr) return 0;
             std::free(state->text);
@@ -118,11 +53,11 @@ int GetPortStatus(int switch_id, int port_id, orvadm_state_t *state) {
 int GetPortInfo(int switch_id, int port_id, char *buffer) {
     return orv::c_entry(0, [&] {
         if (buffer == nullptr) return 0;
-        std::optional<std::string> host;
-        if (!port_host(PortId{switch_id, port_id}, host)) return 0;
-        if (host) {
-            std::size_t n = std::min(host->size(), std::size_t{ORVADM_NAME_BUFFER - 1});
-            std::memcpy(buffer, host->data(), n);
+        orv::endpoint::AttachedHost found = orv::endpoint::attached_host(PortId{switch_id, port_id});
+        if (!found.read) return 0;
+        if (found.host) {
+            std::size_t n = std::min(found.host->size(), std::size_t{ORVADM_NAME_BUFFER - 1});
+            std::memcpy(buffer, found.host->data(), n);
             buffer[n] = '\0';
         }
         return 1;
@@ -133,8 +68,8 @@ int orvadm_get_endpoint_state(int, const char *name, orvadm_state_t **state) {
     return orv::c_entry(0, [&] {
         std::optional<PortId> port = endpoint(name);
         if (!port) return 0;
-        bool up = false;
-        port_status(*port, up);  // a port that cannot be asked about stays unknown
+        // A port that cannot be asked about stays unknown.
+        const bool up = orv::endpoint::link_up(*port).value_or(false);
         return orv::make_state(state, up ? ORVADM_STATE_UP : ORVADM_STATE_UNKNOWN, up ? kOperational : kStatusUnknown);
     });
 }
@@ -143,8 +78,8 @@ int orvadm_get_endpoint_props(int, const char *name, orvadm_prop_t ***props) {
     return orv::c_entry(0, [&] {
         std::optional<PortId> port = endpoint(name);
         if (!port) return 0;
-        std::optional<std::string> host;
-        port_host(*port, host);  // a host that is not found is an empty value
+        // A host that is not found is an empty value.
+        std::optional<std::string> host = orv::endpoint::attached_host(*port).host;
         orv::PropList list;
         if (!list.add(ORVADM_PROP_PORT_HOST, host.value_or(""))) return 0;
         return list.hand_over(props);

@@ -1,11 +1,15 @@
-// The parallel database service (type 4): the parallel database product of
-// the cluster, named by the "cluster.pdbapps" mask. It is reported up, and
-// its children are its replicas, one per configured node. The resource name
-// is not read: every parallel service gets the same answers.
-#include "core/net_parse.hpp"
-#include "core/provider.hpp"
+// The exports of the parallel database service provider (type 4). It is
+// reported up, and its children, its replicas, come from its core
+// (core/parallel_svc.hpp). The resource name is not read: every parallel
+// service gets the same answers.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/parallel_svc.hpp"
 #include "kit/c_entry.hpp"
-#include "kit/numbers.hpp"
+#include "core/provider.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 
@@ -25,15 +29,10 @@ int orvadm_get_parallel_svc_child_types(int, const char *, int *count, int *type
 
 int orvadm_get_parallel_svc_children(int, const char *, orvadm_rsrc_t ***children) {
     return orv::c_entry(0, [&] {
-        orv::Cdb cdb = orv::Cdb::cluster();
-        if (!cdb || children == nullptr) return 0;
-        std::optional<std::string> mask = cdb.value(orv::keys::kPdbApps);
-        if (!mask) return 0;
-        const char *kind = orv::net::pdb_kind(orv::atoi_clamped(*mask));
-        if (kind == nullptr) return 0;
-        std::optional<int> count = orv::provider::cmm_nodes(cdb);
-        if (!count) return 0;
-        return orv::provider::per_node_children(cdb, *count, ORVADM_TYPE_SRVC_REPLICA, kind, children);
+        if (children == nullptr) return 0;
+        std::optional<std::vector<orv::Rsrc>> found = orv::parallel_svc::children();
+        if (!found) return 0;
+        return orv::RsrcList(std::move(*found)).hand_over(children, true);
     });
 }
 

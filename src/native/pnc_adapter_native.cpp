@@ -1,10 +1,12 @@
-// A public network adapter (type 16), named node.group.adapter: active when
-// the adapter monitor's report on its group names it as the group's active
-// adapter. The monitor is asked only about a node that is a cluster member.
-#include "core/group_report.hpp"
-#include "core/net_parse.hpp"
-#include "core/provider.hpp"
+// The exports of the public network adapter provider (type 16): the state
+// asks the public network's core (core/public_nc.hpp) and turns its value
+// into the C answer; an adapter has nothing else to report.
+#include <optional>
+
+#include "core/public_nc.hpp"
 #include "kit/c_entry.hpp"
+#include "core/provider.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 
@@ -13,18 +15,9 @@ extern "C" {
 int orvadm_get_pnc_adapter_state(int, const char *name, orvadm_state_t **state) {
     return orv::c_entry(0, [&] {
         if (name == nullptr || state == nullptr) return 0;
-        std::optional<orv::net::AdapterName> adapter = orv::net::split_adapter_name(name);
-        if (!adapter) return 0;
-        std::optional<orv::net::GroupReport> report = orv::net::group_report(adapter->node, adapter->group);
-        if (!report) return 0;
-        bool active = false;
-        if (report->asked) {
-            std::optional<std::string_view> line = report->line(3, orv::net::Exit::checked);
-            if (!line) return 0;
-            active = *line == adapter->adapter;
-        }
-        if (active) return orv::make_state(state, ORVADM_STATE_UP, "active");
-        return orv::make_state(state, ORVADM_STATE_UNKNOWN, "Unknown");
+        std::optional<orv::net::StateAnswer> answer = orv::public_nc::adapter_state(name);
+        if (!answer) return 0;
+        return orv::make_state(state, answer->code, answer->text);
     });
 }
 

@@ -1,60 +1,36 @@
-// An adapter failover group of a node (type 11), named node.group: its
-// state and active adapter from the adapter monitor's report on the group,
-// and its adapters from the monitor's configuration file /etc/afgconfig on
-// the node, read through the remote shell. The monitor is asked only about
-// a node that is a cluster member.
-#include "core/cnode.hpp"
-#include "core/group_report.hpp"
-#include "core/net_parse.hpp"
-#include "core/provider.hpp"
+// The exports of the public network controller provider (type 11), an
+// adapter failover group of a node: each asks the core
+// (core/public_nc.hpp) and turns its value into the C answer.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/public_nc.hpp"
 #include "kit/c_entry.hpp"
+#include "core/provider.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
-#include "util/command_lines.hpp"
-
-namespace {
-
-std::optional<orv::net::NodePart> group_name(const char *name) {
-    if (name == nullptr) return std::nullopt;
-    return orv::net::split_node_name(name);
-}
-
-}  // namespace
 
 extern "C" {
 
 int orvadm_get_public_nc_state(int, const char *name, orvadm_state_t **state) {
     return orv::c_entry(0, [&] {
-        std::optional<orv::net::NodePart> group = group_name(name);
-        if (!group || state == nullptr) return 0;
-        std::optional<orv::net::GroupReport> report = orv::net::group_report(group->node, group->rest);
-        if (!report) return 0;
-        orv::net::StateAnswer answer = orv::net::group_status("");  // not monitored
-        if (report->asked) {
-            std::optional<std::string_view> status = report->line(1, orv::net::Exit::checked);
-            if (!status) return 0;
-            answer = orv::net::group_status(*status);
-        }
-        return orv::make_state(state, answer.code, answer.text);
+        if (name == nullptr || state == nullptr) return 0;
+        std::optional<orv::net::StateAnswer> answer = orv::public_nc::state(name);
+        if (!answer) return 0;
+        return orv::make_state(state, answer->code, answer->text);
     });
 }
 
-// The active adapter: line 3 of the group report; empty for a node that is
-// not a cluster member. The report's exit status is not looked at.
 int orvadm_get_public_nc_props(int, const char *name, orvadm_prop_t ***props) {
     return orv::c_entry(0, [&] {
-        std::optional<orv::net::NodePart> group = group_name(name);
-        if (!group) return 0;
-        std::optional<orv::net::GroupReport> report = orv::net::group_report(group->node, group->rest);
-        if (!report) return 0;
-        std::string_view active;
-        if (report->asked) {
-            std::optional<std::string_view> line = report->line(3, orv::net::Exit::ignored);
-            if (!line) return 0;
-            active = *line;
-        }
+        if (name == nullptr) return 0;
+        std::optional<std::string> active = orv::public_nc::active_adapter(name);
+        if (!active) return 0;
         orv::PropList list;
-        if (!list.add(ORVADM_PROP_ACTIVE_ADAPTER, active)) return 0;
+        if (!list.add(ORVADM_PROP_ACTIVE_ADAPTER, *active)) return 0;
         return list.hand_over(props);
     });
 }
@@ -63,26 +39,12 @@ int orvadm_get_public_nc_child_types(int, const char *, int *count, int *types) 
     return orv::provider::child_types(count, types, {ORVADM_TYPE_PNC_ADAPTER});
 }
 
-// The adapters on the group's line of the node's /etc/afgconfig, in the
-// order of the line. The file is read through the remote shell on the
-// node's HA host address for every node, this one included.
 int orvadm_get_public_nc_children(int, const char *name, orvadm_rsrc_t ***children) {
     return orv::c_entry(0, [&] {
-        std::optional<orv::net::NodePart> group = group_name(name);
-        if (!group || children == nullptr) return 0;
-        std::optional<std::string> hahost = orv::cnode::hahost(group->node);
-        if (!hahost) return 0;
-        std::optional<std::vector<std::string>> adapters;
-        orv::CommandResult read =
-            orv::run_lines(orv::cmdline::afgconfig_line(*hahost), orv::kDefaultLineMax, [&](std::string_view line) {
-                if (!adapters) adapters = orv::net::afgconfig_adapters(line, group->rest);
-            }, orv::Remote{*hahost});
-        if (!read.started) return 0;
-        orv::RsrcList list;
-        for (const std::string &adapter : adapters.value_or(std::vector<std::string>{})) {
-            if (!list.add(ORVADM_TYPE_PNC_ADAPTER, orv::provider::dotted_name(name, adapter), adapter)) return 0;
-        }
-        return list.hand_over(children, true);
+        if (name == nullptr || children == nullptr) return 0;
+        std::optional<std::vector<orv::Rsrc>> adapters = orv::public_nc::children(name);
+        if (!adapters) return 0;
+        return orv::RsrcList(std::move(*adapters)).hand_over(children, true);
     });
 }
 

@@ -1,37 +1,24 @@
-// A replica of the parallel database on one node (type 15), named
-// host.kind. Its state is what the kind's check command says when run on
-// the node through the remote shell; a node that is not a cluster member is
-// not asked.
-#include "core/cnode.hpp"
-#include "core/net_parse.hpp"
-#include "core/provider.hpp"
+// The exports of the parallel database replica provider (type 15): the
+// state asks the core (core/srvc_replica.hpp) and turns its value into the
+// C answer; a replica has nothing else to report.
+#include <optional>
+
+#include "core/srvc_replica.hpp"
 #include "kit/c_entry.hpp"
+#include "core/provider.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
-#include "util/command_lines.hpp"
 
 extern "C" {
 
 int orvadm_get_srvc_replica_state(int, const char *name, orvadm_state_t **state) {
     return orv::c_entry(0, [&] {
         if (name == nullptr || state == nullptr) return 0;
-        std::optional<orv::net::NodePart> parts = orv::net::split_node_name(name);
-        if (!parts) return 0;
-        int code = ORVADM_STATE_UNKNOWN;
-        std::optional<int> node = orv::cnode::state_code(parts->node);
-        if (node && *node == ORVADM_STATE_UP) {
-            // The first line that decides sets the state; the rest of the
-            // output is read but not tested.
-            std::optional<int> verdict;
-            orv::run_lines(orv::cmdline::pdb_check_line(parts->node, orv::net::pdb_check_command(parts->rest)),
-                           orv::kDefaultLineMax, [&](std::string_view line) {
-                               if (!verdict) verdict = orv::net::pdb_verdict(line);
-                           }, orv::Remote{parts->node});
-            if (verdict) code = *verdict;
-        }
-        if (code == ORVADM_STATE_UP) return orv::make_state(state, code, "Up");
-        if (code == ORVADM_STATE_DOWN) return orv::make_state(state, code, "Down");
-        return orv::make_state(state, code);
+        std::optional<orv::net::StateAnswer> answer = orv::srvc_replica::state(name);
+        if (!answer) return 0;
+        if (answer->text == nullptr) return orv::make_state(state, answer->code);
+        return orv::make_state(state, answer->code, answer->text);
     });
 }
 

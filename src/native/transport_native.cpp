@@ -1,20 +1,12 @@
-// An SCI switch (type 7), named "0" or "1". A valid switch is reported up
-// with the interconnect type "SCI"; its children are its ports as the SCI
-// management agent's configuration file /etc/vlk.config on this node lists
-// them.
-#include <unistd.h>
-
-#include <string>
-#include <vector>
-
-#include "core/net_parse.hpp"
-#include "core/provider.hpp"
+// The exports of the SCI switch provider (type 7), a switch named "0" or
+// "1". A valid switch is reported up with the interconnect type "SCI"; its
+// children, its ports, come from its core (core/transport.hpp).
+#include "core/transport.hpp"
 #include "kit/c_entry.hpp"
+#include "core/provider.hpp"
+#include "core/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
-#include "platform/line_reader.hpp"
-#include "platform/paths.hpp"
-#include "platform/root.hpp"
 #include "util/answers.hpp"
 
 namespace {
@@ -47,30 +39,11 @@ int orvadm_get_transport_child_types(int, const char *, int *count, int *types) 
     return orv::provider::child_types(count, types, {ORVADM_TYPE_ENDPOINT});
 }
 
-// The switch has room for 30 ports: the first 30 port lines of the switch,
-// in file order, are its children and any further ones are passed over.
 int orvadm_get_transport_children(int, const char *name, orvadm_rsrc_t ***children) {
     return orv::c_entry(0, [&] {
         if (!valid(name) || children == nullptr) return 0;
         *children = nullptr;
-        std::string path = orv::rooted(orv::paths::kVlkConfig);
-        if (::access(path.c_str(), R_OK) != 0) return 1;
-        // Each line as a 1024-byte buffer holds it: at most 1023 bytes with
-        // the line end; the rest of a longer line is dropped, never taken for
-        // a line of its own.
-        orv::LineReader in(path, orv::kDefaultLineMax, orv::LongLine::cut);
-        if (!in.is_open()) return 1;
-        std::vector<int> ports;
-        for (std::string line; in.next(line);) {
-            std::optional<int> port = orv::net::vlk_config_port(line, name);
-            if (port && ports.size() < orv::net::kMaxSwitchPorts) ports.push_back(*port);
-        }
-        orv::RsrcList list;
-        for (int port : ports) {
-            std::string label = std::to_string(port);
-            if (!list.add(ORVADM_TYPE_ENDPOINT, orv::provider::dotted_name(name, label), label)) return 0;
-        }
-        return list.hand_over(children, true);
+        return orv::RsrcList(orv::transport::ports(name)).hand_over(children, true);
     });
 }
 

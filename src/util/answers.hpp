@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/c_memory.hpp"
@@ -20,8 +21,19 @@
 
 namespace orv {
 
+// A resource record as a C++ value, as a core answers it: an absent name or
+// label becomes a null field of the C record.
+struct Rsrc {
+    int type;
+    std::optional<std::string> name, label;
+};
+
 class RsrcList {
 public:
+    RsrcList() = default;
+    // A builder holding these records, in order.
+    explicit RsrcList(std::vector<Rsrc> records) : entries_(std::move(records)) {}
+
     // Appends a record; false when memory ran out (the builder is then
     // failed and hand_over refuses).
     bool add(int type, std::string_view name, std::string_view label);
@@ -37,10 +49,7 @@ public:
     int hand_over(orvadm_rsrc_t ***out, bool leave_null_if_empty = false);
 
 private:
-    struct Entry {
-        int type;
-        std::optional<std::string> name, label;
-    };
+    using Entry = Rsrc;
     bool append(int type, std::optional<std::string_view> name, std::optional<std::string_view> label);
 
     std::vector<Entry> entries_;

@@ -1,5 +1,5 @@
 // The configuration database reader for C++ code: the work of cdbopen,
-// cdbclose, cdbmatch and cdbnmatch, which wrap these. A value comes back in
+// cdbclose, cdbmatch, cdbnmatch and cdbread, which wrap these. A value comes back in
 // an owner, so a caller neither frees it by hand nor copies it.
 //
 //     orv::cdb::Found f = orv::cdb::match(handle, "cluster.number.nodes");
@@ -31,5 +31,15 @@ void close(cdb_handle_t *handle);
 Found match(cdb_handle_t *handle, std::string_view key);
 // The value of the next line of key from the position (cdbnmatch).
 Found next_match(cdb_handle_t *handle, std::string_view key);
+
+// A read's result code (CDB_OK ...) and, for CDB_OK, the key of the line and
+// its value with its reference followed.
+struct Line {
+    int code;
+    CStr key, value;
+};
+// The next line from the position, whatever its key (cdbread); the position
+// is then just after it.
+Line read_next(cdb_handle_t *handle);
 
 }  // namespace orv::cdb

@@ -338,6 +338,22 @@ Found match(cdb_handle_t *handle, std::string_view key) { return lookup(handle, 
 
 Found next_match(cdb_handle_t *handle, std::string_view key) { return lookup(handle, key, false); }
 
+Line read_next(cdb_handle_t *handle) {
+    if (!is_open(handle)) return {CDB_BADHANDLE, nullptr, nullptr};
+    Reader &r = reader_of(handle);
+    begin(r);
+    char *k = nullptr;
+    char *v = nullptr;
+    int rc = do_read(r, &k, &v);
+    if (rc == CDB_OK) rc = resolve(r, &v);
+    finish(r);
+    if (rc != CDB_OK) {
+        std::free(k);
+        return {rc, nullptr, nullptr};
+    }
+    return {CDB_OK, CStr(k), CStr(v)};
+}
+
 }  // namespace orv::cdb
 
 extern "C" {
@@ -353,20 +369,10 @@ int cdbnmatch(cdb_handle_t *handle, const char *key, char **value) { return c_lo
 int cdbread(cdb_handle_t *handle, char **key, char **value) {
     if (key != nullptr) *key = nullptr;
     if (value != nullptr) *value = nullptr;
-    if (!is_open(handle)) return CDB_BADHANDLE;
-    Reader &r = reader_of(handle);
-    begin(r);
-    char *k = nullptr;
-    char *v = nullptr;
-    int rc = do_read(r, &k, &v);
-    if (rc == CDB_OK) rc = resolve(r, &v);
-    finish(r);
-    if (rc != CDB_OK) {
-        std::free(k);
-        return rc;
-    }
-    deliver(key, k);
-    deliver(value, v);
+    orv::cdb::Line line = orv::cdb::read_next(handle);
+    if (line.code != CDB_OK) return line.code;
+    deliver(key, line.key.release());
+    deliver(value, line.value.release());
     return CDB_OK;
 }
 
