@@ -5,7 +5,6 @@
 
 #include "core/prop_tables.hpp"
 #include "core/rows.hpp"
-#include "kit/c_entry.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/dstype.hpp"
@@ -57,24 +56,3 @@ std::optional<std::string> child_label(std::string_view ds, int child_type, std:
 }
 
 }  // namespace orv::ds
-
-extern "C" {
-
-int glue_get_ds_prop(const char *ds, orvadm_prop_t ***props) {
-    if (ds == nullptr || props == nullptr) return 0;
-    return orv::c_entry(0, [&] { return orv::ds::hand_over(orv::ds::service_properties(ds), props); });
-}
-
-int glue_get_ds_children(const char *ds, orvadm_rsrc_t ***list) {
-    if (ds == nullptr || list == nullptr) return 0;
-    return orv::c_entry(0, [&] { return orv::ds::hand_over(orv::ds::instances(ds, std::nullopt), list); });
-}
-
-int glue_is_ds_child(const char *ds, int child_type, const char *child_name, char **label) {
-    if (ds == nullptr || label == nullptr || child_name == nullptr) return 0;
-    return orv::c_entry(0, [&] {
-        return orv::ds::label_answer(label, orv::ds::child_label(ds, child_type, child_name));
-    });
-}
-
-}  // extern "C"

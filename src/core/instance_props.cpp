@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/instance_props.hpp"
 #include "core/confparse.hpp"
 #include "core/names.hpp"
 #include "core/prop_tables.hpp"
 #include "core/rows.hpp"
-#include "kit/c_entry.hpp"
 #include "platform/message.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
@@ -69,6 +69,10 @@ const KindRow kMailRows[] = {
     {"NSMAIL_CONF", orv::ds::mail_conf_prop, "Can't get mail configuration info for instance %s.\n"},
 };
 
+}  // namespace
+
+namespace orv::ds {
+
 // The properties of a database instance: kind 0 Oracle, 1 Sybase, 2
 // Informix; the kind alone chooses the row key and table.
 ListAnswer<orvadm_prop_t> dbms_prop(const char *inst, int kind) {
@@ -110,24 +114,6 @@ ListAnswer<orvadm_prop_t> kind_prop(std::string_view type, const char *inst) {
     return std::nullopt;  // the parallel database kinds have no property source
 }
 
-// Runs a property query for an export: 0 without a place for the answer.
-template <typename Query>
-int props_answer(orvadm_prop_t ***props, Query &&query) {
-    if (props == nullptr) return 0;
-    return orv::c_entry(0, [&] { return orv::ds::hand_over(query(), props); });
-}
-
-// The properties of an internet-server instance for an export.
-template <std::size_t N>
-int rows_answer(const char *inst, const KindRow (&rows)[N], orvadm_prop_t ***props) {
-    if (inst == nullptr) return 0;
-    return props_answer(props, [&] { return rows_prop(inst, rows); });
-}
-
-}  // namespace
-
-namespace orv::ds {
-
 ListAnswer<orvadm_prop_t> instance_properties(std::string_view full) {
     std::optional<NameParts> names = split_name(full);
     if (!names) return std::nullopt;
@@ -157,36 +143,3 @@ ListAnswer<orvadm_prop_t> instance_properties(std::string_view full) {
 }
 
 }  // namespace orv::ds
-
-extern "C" {
-
-int get_dbms_prop(const char *inst, int kind, const char *, orvadm_prop_t ***props) {
-    if (inst == nullptr) return 0;
-    return props_answer(props, [&] { return dbms_prop(inst, kind); });
-}
-
-int get_news_prop(const char *inst, orvadm_prop_t ***props) { return rows_answer(inst, kNewsRows, props); }
-int get_http_prop(const char *inst, orvadm_prop_t ***props) { return rows_answer(inst, kHttpRows, props); }
-int get_dns_prop(const char *inst, orvadm_prop_t ***props) { return rows_answer(inst, kDnsRows, props); }
-int get_mail_prop(const char *inst, orvadm_prop_t ***props) { return rows_answer(inst, kMailRows, props); }
-
-int get_dsi_conf_prop(const char *type, const char *inst, orvadm_prop_t ***props) {
-    if (type == nullptr || inst == nullptr) return 0;
-    return props_answer(props, [&] { return orv::ds::conf_properties(type, inst); });
-}
-
-int get_nfs_prop(const char *, orvadm_prop_t ***props) {
-    if (props == nullptr) return 0;
-    return orv::nothing(props);
-}
-
-int glue_is_dsi_child(const char *, int, const char *, char **) { return 0; }
-
-int glue_get_dsi_prop(const char *full, orvadm_prop_t ***props) {
-    if (props == nullptr) return 0;
-    *props = nullptr;
-    if (full == nullptr) return 0;
-    return props_answer(props, [&] { return orv::ds::instance_properties(full); });
-}
-
-}  // extern "C"

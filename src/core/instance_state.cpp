@@ -15,7 +15,6 @@
 
 #include "core/names.hpp"
 #include "core/states.hpp"
-#include "kit/c_entry.hpp"
 #include "core/cnode.hpp"
 #include "core/lhost.hpp"
 #include "orvadm/providers.h"
@@ -48,30 +47,6 @@ int ds_code(std::string_view ds) {
 
 const State kUnknownState{ORVADM_STATE_UNKNOWN, kUnknown};
 
-// Stores a state in rec (init_state): 0 when its text cannot be copied.
-int store(const State &st, orvadm_state_t *rec) {
-    char *copy = orv::c_copy(st.text);
-    if (copy == nullptr) return 0;
-    std::free(rec->text);
-    rec->code = st.code;
-    rec->text = copy;
-    return 1;
-}
-
-// Runs a kind's finding for a new record; the record is handed over only
-// when the finding could be stored in it.
-template <typename Find>
-int state_answer(orvadm_state_t **state, Find &&find, const char *out_of_memory = nullptr) {
-    orv::OwnedState rec(static_cast<orvadm_state_t *>(std::calloc(1, sizeof(orvadm_state_t))));
-    if (!rec) {
-        if (out_of_memory != nullptr) orv::message("%s", out_of_memory);
-        return 0;
-    }
-    if (!orv::c_entry(0, [&] { return store(find(), rec.get()); })) return 0;
-    *state = rec.release();
-    return 1;
-}
-
 // ---- Database instances -------------------------------------------------
 
 const char *dbms_kind(std::string_view type) {
@@ -80,6 +55,10 @@ const char *dbms_kind(std::string_view type) {
     if (type == "INFORMIX") return "informix";
     return nullptr;
 }
+
+}  // namespace
+
+namespace orv::ds {
 
 State dbms_state(const char *inst, std::string_view type, const char *lh) {
     const char *kind = dbms_kind(type);
@@ -127,6 +106,10 @@ std::optional<std::string> ha_host(cdb_handle_t *cdb, int id) {
     if (cdb == nullptr || id < 0) return std::nullopt;
     return orv::cdb_value(cdb, orv::node_key(id, "hahost"));
 }
+
+}  // namespace orv::ds
+
+namespace {
 
 // The logical host name as a safe part of a file name: bytes outside
 // [A-Za-z0-9._-] written %XX, at most 64 characters of it kept (the unique
@@ -190,6 +173,9 @@ std::optional<std::string> first_line(std::FILE *f) {
     if (nl != std::string::npos) line.resize(nl);
     return line;
 }
+}  // namespace
+
+namespace orv::ds {
 
 State nfs_state(const char *lh) {
     int ds = ds_code("nfs");
@@ -268,6 +254,15 @@ State nfs_state(const char *lh) {
     return orv::ds::nfs_text_state(*text);
 }
 
+}  // namespace orv::ds
+
+namespace {
+
+using orv::ds::dbms_state;
+using orv::ds::kNfsOutOfMemory;
+using orv::ds::nfs_state;
+using orv::ds::other_state;
+
 // The classified full name of an instance.
 struct Instance {
     orv::ds::NameParts names;
@@ -281,8 +276,6 @@ std::optional<Instance> classify(std::string_view full) {
     if (!type) return std::nullopt;
     return Instance{std::move(*names), *type};
 }
-
-constexpr const char *kNfsOutOfMemory = "dsistate: get_nfs_state(): out of memory.";
 
 // The state of a classified instance, by the kind of its data service.
 State kind_state(const Instance &i) {
@@ -323,56 +316,3 @@ const char *instance_out_of_memory(std::string_view full) {
 }
 
 }  // namespace orv::ds
-
-extern "C" {
-
-int init_state(int ds_code, int code, const char *text, orvadm_state_t *rec) {
-    if (rec == nullptr) return 0;
-    return orv::c_entry(0, [&] { return store(settle(ds_code, code, orv::ds::part(text)), rec); });
-}
-
-int create_nfs_state(const char *text, orvadm_state_t *rec) {
-    if (text == nullptr || rec == nullptr) return 0;
-    return orv::c_entry(0, [&] { return store(orv::ds::nfs_text_state(text), rec); });
-}
-
-int get_ip_addr(cdb_handle_t *cdb, int id, char *buf) {
-    if (buf == nullptr) return 0;
-    return orv::c_entry(0, [&] {
-        std::optional<std::string> addr = ha_host(cdb, id);
-        // An address that does not fit is refused, never cut short.
-        if (!addr || addr->size() >= ORVADM_IP_ADDR_MAX) return 0;
-        const std::string &text = *addr;
-        std::memcpy(buf, text.c_str(), text.size() + 1);
-        return 1;
-    });
-}
-
-int get_dbms_inst_state(const char *inst, const char *type, const char *lh, orvadm_state_t **state) {
-    if (inst == nullptr || type == nullptr || lh == nullptr || state == nullptr) return 0;
-    return state_answer(state, [&] { return dbms_state(inst, type, lh); });
-}
-
-int get_other_inst_state(const char *inst, const char *lh, const char *ds, orvadm_state_t **state) {
-    if (inst == nullptr || lh == nullptr || ds == nullptr || state == nullptr) return 0;
-    return state_answer(state, [&] { return other_state(inst, lh, ds); });
-}
-
-int get_nfs_state(const char *lh, orvadm_state_t **state) {
-    if (lh == nullptr || state == nullptr) {
-        orv::message("dsistate: get_nfs_state(): invalid input args.\n");
-        return 0;
-    }
-    // This message has never had a line end.
-    return state_answer(state, [&] { return nfs_state(lh); }, kNfsOutOfMemory);
-}
-
-int glue_get_dsi_state(const char *full, orvadm_state_t **state) {
-    if (full == nullptr || state == nullptr) return 0;
-    *state = nullptr;
-    return orv::c_entry(0, [&] {
-        return orv::ds::state_answer(state, orv::ds::instance_state(full), orv::ds::instance_out_of_memory(full));
-    });
-}
-
-}  // extern "C"
