@@ -1,5 +1,9 @@
 // Resource records and their null-terminated lists, the bit test used on the
 // configuration's bit masks, and the default child-type provider.
+#include "util/native_util.hpp"
+
+#include <algorithm>
+
 #include "kit/bits.hpp"
 #include "kit/c_memory.hpp"
 #include "orvadm/records.h"
@@ -22,7 +26,19 @@ void free_list_through(T ***ref) {
     *ref = nullptr;
 }
 
+// The one child type of a data service.
+constexpr int kDsChildTypes[] = {ORVADM_TYPE_DS_INSTANCE};
+
 }  // namespace
+
+namespace orv {
+
+std::span<const int> default_child_types(int type) {
+    if (type == ORVADM_TYPE_DS) return kDsChildTypes;
+    return {};
+}
+
+}  // namespace orv
 
 extern "C" {
 
@@ -46,12 +62,13 @@ int orvadm_is_bit_set(int value, int bit) { return orv::is_bit_set(value, bit) ?
 
 int orvadm_get_child_types(int type, const char *name, int *count, int *types) {
     if (count == nullptr) return 1;
-    if (type == ORVADM_TYPE_DS && types != nullptr) {
-        *count = 1;
-        types[0] = ORVADM_TYPE_DS_INSTANCE;
-    } else {
-        *count = 0;
+    // Without an array the answer is no types.
+    std::span<const int> found;
+    if (types != nullptr) {
+        found = orv::default_child_types(type);
+        std::copy(found.begin(), found.end(), types);
     }
+    *count = static_cast<int>(found.size());
     return 1;
 }
 

@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "kit/bits.hpp"
 #include "orvadm/records.h"
 #include "util/answers.hpp"
+#include "util/native_util.hpp"
 
 namespace {
 
@@ -103,6 +106,39 @@ TEST(Records, DefaultChildTypes) {
         EXPECT_EQ(count, 0);
         EXPECT_EQ(types[0], 99) << "the array is left untouched";
     }
+}
+
+// The rule itself, as a value: a data service has its instances, every
+// other type (a node, an instance, an unknown number) none.
+TEST(Records, DefaultChildTypesRule) {
+    struct Case {
+        int type;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {ORVADM_TYPE_DS, {ORVADM_TYPE_DS_INSTANCE}},
+        {ORVADM_TYPE_DS_INSTANCE, {}},
+        {0, {}},
+        {9, {}},
+        {13, {}},
+        {-1, {}},
+        {42, {}},
+    };
+    for (const Case &c : cases) {
+        std::span<const int> got = orv::default_child_types(c.type);
+        EXPECT_EQ(std::vector<int>(got.begin(), got.end()), c.expected) << "type " << c.type;
+    }
+}
+
+// Without an array a data service answers no types; without a count the
+// answer is 1 and nothing is written.
+TEST(Records, DefaultChildTypesWithoutArrayOrCount) {
+    int count = 7;
+    EXPECT_EQ(orvadm_get_child_types(ORVADM_TYPE_DS, "ORACLE", &count, nullptr), 1);
+    EXPECT_EQ(count, 0);
+    int types[2] = {99, 99};
+    EXPECT_EQ(orvadm_get_child_types(ORVADM_TYPE_DS, "ORACLE", nullptr, types), 1);
+    EXPECT_EQ(types[0], 99) << "the array is left untouched";
 }
 
 TEST(Answers, BuildersHandOverOnlyCompleteLists) {
