@@ -3,6 +3,9 @@
 // keys, the row choices and their properties, and the instance and logical
 // host lists.
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/instances.hpp"
@@ -13,11 +16,10 @@
 #include "kit/c_memory.hpp"
 #include "orvadm/ds.h"
 
-using orv::ds::RowField;
-using orv::ds::row_field;
-
 using orv::ds::hand_over;
 using orv::ds::part;
+using orv::ds::RowField;
+using orv::ds::row_field;
 
 namespace {
 
