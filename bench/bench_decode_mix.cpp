@@ -138,7 +138,8 @@ public:
         for (const Run &run : runs) {
             if (run.error_occurred) continue;
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && ns_per_pass < 0)) ns_per_pass = run.GetAdjustedRealTime();
+            if (median || (run.run_type == Run::RT_Iteration && ns_per_pass < 0))
+                ns_per_pass = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -190,7 +191,8 @@ int main(int argc, char **argv) {
         }
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "FIXTURE messages=%zu decoded=%zu checksum=%016" PRIx64 "\n", messages().size(), decoded, hash.h);
+    std::fprintf(stderr, "FIXTURE messages=%zu decoded=%zu checksum=%016" PRIx64 "\n", messages().size(), decoded,
+                 hash.h);
     if (decoded == 0) return 1;
 
     benchmark::RegisterBenchmark("BM_decode_mix", BM_decode_mix)->Unit(benchmark::kNanosecond);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t kMax = 1023;  // the runner's and the event map's limit
+constexpr std::size_t kMax = 1023;    // the runner's and the event map's limit
 constexpr std::size_t kPiece = 4096;  // what the runner reads at a time
 
 const std::string &input() {

@@ -18,11 +18,10 @@
 // non-capturing ones (POSIX has none, so there every group captures).
 // Before measuring, every message and every adversarial subject at 1 KiB is
 // checked to give the same answer from every engine. Each timed iteration
-// does the same work in every engine: one search filling the buffers. At the end the run prints one RATIO line per comparison
-// (time of ours / time of the reference; below 1 means ours is faster).
-// A reference that would take too long at 64 KiB (its growth measured at
-// 1 and 4 KiB) is skipped and says so; PCRE2 stopping at its match limit
-// is reported as giving up.
+// does the same work in every engine: one search filling the buffers. At the end the run prints one RATIO line per
+// comparison (time of ours / time of the reference; below 1 means ours is faster). A reference that would take too long
+// at 64 KiB (its growth measured at 1 and 4 KiB) is skipped and says so; PCRE2 stopping at its match limit is reported
+// as giving up.
 #include <benchmark/benchmark.h>
 #include <regex.h>
 
@@ -335,8 +334,8 @@ public:
         if (!translate(pattern, Dialect::kPerl, t_)) return;
         int err = 0;
         PCRE2_SIZE off = 0;
-        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t_.text.c_str()), t_.text.size(), PCRE2_DOLLAR_ENDONLY,
-                              &err, &off, nullptr);
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(t_.text.c_str()), t_.text.size(), PCRE2_DOLLAR_ENDONLY, &err,
+                              &off, nullptr);
         if (code_ == nullptr) return;
         jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
         data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
@@ -537,12 +536,10 @@ struct Adversary {
     const char *name;
     const char *pattern;
     std::function<std::string(std::size_t)> subject;  // of exactly the given length
-    bool short_too = false;  // also at 256 bytes, the length of a long log line
+    bool short_too = false;                           // also at 256 bytes, the length of a long log line
 };
 
-std::string fill(std::size_t len, char c, const std::string &tail) {
-    return std::string(len - tail.size(), c) + tail;
-}
+std::string fill(std::size_t len, char c, const std::string &tail) { return std::string(len - tail.size(), c) + tail; }
 
 // Random a and b, then "a", k times "b" and "c".
 std::string random_ab(std::size_t len, std::size_t k) {
@@ -576,9 +573,7 @@ const std::vector<Adversary> &adversaries() {
         {"x+x+", "(x+x+)+y", [](std::size_t len) { return fill(len, 'x', "zy"); }},
         {"nested-counted", "(a{0,10}){0,10}b", [](std::size_t len) { return fill(len, 'a', "cb"); }},
         {"three-stars", "(.*)$0(.*)$1(.*)$2;end", [](std::size_t len) { return fill(len, 'x', ";enxd"); }},
-        {"plain-scan", "([a-z]+)$0=([0-9]+)$1;", [](std::size_t len) {
-             return prose(len, " key=12345;");
-         }},
+        {"plain-scan", "([a-z]+)$0=([0-9]+)$1;", [](std::size_t len) { return prose(len, " key=12345;"); }},
         {"counted", "(a{1,20}){1,20}b", [](std::size_t len) { return fill(len, 'a', "cb"); }, true},
         {"counted-end", "(.{1,50}){1,5}x$", [](std::size_t len) { return prose(len, "x"); }, true},
         // Thousands of instructions, all busy once the subject is longer
@@ -587,9 +582,8 @@ const std::vector<Adversary> &adversaries() {
         {"counted-nested-1000", "((.{40}){0,5}){0,5}c", [](std::size_t len) { return without_c(len); }, true},
         {"many-states", "[ab]*a[ab]{12}c", [](std::size_t len) { return random_ab(len, 12); }},
         {"state-cap", "[ab]*a[ab]{20}c", [](std::size_t len) { return random_ab(len, 20); }},
-        {"split-to-end", "([^=]*)$0=(.*)$1$", [](std::size_t len) {
-             return std::string(len / 2, 'k') + "=" + std::string(len - len / 2 - 1, 'v');
-         }},
+        {"split-to-end", "([^=]*)$0=(.*)$1$",
+         [](std::size_t len) { return std::string(len / 2, 'k') + "=" + std::string(len - len / 2 - 1, 'v'); }},
         {"required-missing", "([a-z]+)$0@([a-z]+)$1", [](std::size_t len) { return prose(len, " no address"); }},
     };
     return a;
@@ -649,8 +643,8 @@ std::string skip_reason(std::size_t adv, std::size_t kind, std::size_t len) {
     double predicted = t4 * std::pow(static_cast<double>(len) / 4096.0, growth);
     if (predicted > kMaxCallSeconds) {
         char why[160];
-        std::snprintf(why, sizeof why, "grows as n^%.1f: one call at %zu KiB would take about %.3g s", growth, len / 1024,
-                      predicted);
+        std::snprintf(why, sizeof why, "grows as n^%.1f: one call at %zu KiB would take about %.3g s", growth,
+                      len / 1024, predicted);
         return why;
     }
     return "";
@@ -712,8 +706,8 @@ void print_ratios(const Collector &c) {
             if (ref == c.figures.end()) continue;
             const Figure &f = ref->second;
             if (f.skipped) {
-                std::printf("RATIO %-34s ours/%-9s  n/a   (%s skipped: %s)\n", what.c_str(), kinds[k].name, kinds[k].name,
-                            f.why.c_str());
+                std::printf("RATIO %-34s ours/%-9s  n/a   (%s skipped: %s)\n", what.c_str(), kinds[k].name,
+                            kinds[k].name, f.why.c_str());
                 continue;
             }
             std::printf("RATIO %-34s ours/%-9s %7.3f (ours %.2f, %s %.2f %s%s)\n", what.c_str(), kinds[k].name,
@@ -784,7 +778,9 @@ int main(int argc, char **argv) {
     for (int which = 0; which < kMixes; ++which) {
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             std::string name = std::string(kMixPrefix[which]) + kinds[k].name;
-            benchmark::RegisterBenchmark(name.c_str(), BM_Decode, which, k)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(name.c_str(), BM_Decode, which, k)
+                ->MinTime(0.3)
+                ->Unit(benchmark::kMicrosecond);
         }
     }
     for (std::size_t a = 0; a < adversaries().size(); ++a) {

@@ -27,7 +27,8 @@ const std::string kLine = orv::shell_quote(kProgram) + " " + orv::shell_quote("s
 void run_line(benchmark::State &state, orv::Start how) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        orv::CommandResult r = orv::run_lines(kLine, orv::kDefaultLineMax, [&](std::string_view l) { bytes += l.size(); }, how);
+        orv::CommandResult r = orv::run_lines(
+            kLine, orv::kDefaultLineMax, [&](std::string_view l) { bytes += l.size(); }, how);
         if (!r.succeeded()) state.SkipWithError("the command failed");
     }
     benchmark::DoNotOptimize(bytes);
@@ -80,7 +81,8 @@ void BM_interleaved(benchmark::State &state) {
     Clock::duration spawn{}, words{}, shell{};
     std::size_t bytes = 0;
     auto line = [&](orv::Start how) {
-        return orv::run_lines(kLine, orv::kDefaultLineMax, [&](std::string_view l) { bytes += l.size(); }, how)
+        return orv::run_lines(
+                   kLine, orv::kDefaultLineMax, [&](std::string_view l) { bytes += l.size(); }, how)
             .succeeded();
     };
     for (auto _ : state) {

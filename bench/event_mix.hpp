@@ -47,50 +47,67 @@ struct Template {
 inline const std::vector<Template> &templates() {
     static const std::vector<Template> t = {
         {"{S}: node ([a-z][a-z0-9]*)$0 joined the cluster as member ([0-9]+)$2",
-         [](Rng &r, const std::string &s) { return s + ": node " + host(r) + " joined the cluster as member " + n(r, 0, 63); }},
+         [](Rng &r, const std::string &s) {
+             return s + ": node " + host(r) + " joined the cluster as member " + n(r, 0, 63);
+         }},
         {"{S}: node ([a-z][a-z0-9]*)$0 left the cluster \\(reason: ([a-z ]+)$2\\)",
-         [](Rng &r, const std::string &s) { return s + ": node " + host(r) + " left the cluster (reason: " + words(r) + ")"; }},
+         [](Rng &r, const std::string &s) {
+             return s + ": node " + host(r) + " left the cluster (reason: " + words(r) + ")";
+         }},
         {"{S} daemon started, version ([0-9]+\\.[0-9]+(\\.[0-9]+){0,1})$2 on ([a-z0-9]+)$1",
          [](Rng &r, const std::string &s) {
-             return s + " daemon started, version " + n(r, 1, 9) + "." + n(r, 0, 20) + (num(r, 0, 1) ? "." + n(r, 0, 9) : "") +
-                    " on " + host(r);
+             return s + " daemon started, version " + n(r, 1, 9) + "." + n(r, 0, 20) +
+                    (num(r, 0, 1) ? "." + n(r, 0, 9) : "") + " on " + host(r);
          }},
         {"{S}: SCI adapter ([0-9]+)$0 link is ([a-z]+)$2",
-         [](Rng &r, const std::string &s) { return s + ": SCI adapter " + n(r, 0, 3) + " link is " + (num(r, 0, 1) ? "up" : "down"); }},
+         [](Rng &r, const std::string &s) {
+             return s + ": SCI adapter " + n(r, 0, 3) + " link is " + (num(r, 0, 1) ? "up" : "down");
+         }},
         {"{S}: switch ([0-9]+)$0 port ([0-9]{1,2})$2 reports ([0-9]+)$3 ([a-z]+)$4 errors",
          [](Rng &r, const std::string &s) {
-             return s + ": switch " + n(r, 0, 7) + " port " + n(r, 0, 15) + " reports " + n(r, 1, 9999) + " " + word(r, 3, 9) + " errors";
+             return s + ": switch " + n(r, 0, 7) + " port " + n(r, 0, 15) + " reports " + n(r, 1, 9999) + " " +
+                    word(r, 3, 9) + " errors";
          }},
         {"{S}: logical host ([A-Za-z0-9_-]+)$0 mastered by ([a-z0-9]+)$1",
-         [](Rng &r, const std::string &s) { return s + ": logical host lh-" + word(r, 3, 10) + " mastered by " + host(r); }},
+         [](Rng &r, const std::string &s) {
+             return s + ": logical host lh-" + word(r, 3, 10) + " mastered by " + host(r);
+         }},
         {"{S}: data service ([A-Za-z]+)$0 instance ([A-Za-z0-9_]+)$1 ([a-z]+)$2 after ([0-9]+)$3 seconds",
          [](Rng &r, const std::string &s) {
-             return s + ": data service " + word(r, 3, 8, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") + " instance " + word(r, 3, 12) + "_" +
-                    n(r, 0, 9) + (num(r, 0, 1) ? " started" : " stopped") + " after " + n(r, 1, 600) + " seconds";
+             return s + ": data service " + word(r, 3, 8, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") + " instance " +
+                    word(r, 3, 12) + "_" + n(r, 0, 9) + (num(r, 0, 1) ? " started" : " stopped") + " after " +
+                    n(r, 1, 600) + " seconds";
          }},
         {"^{S}\\[([0-9]+)$2\\]: disk group ([a-z0-9]+)$0 imported on ([a-z0-9]+)$1",
-         [](Rng &r, const std::string &s) { return s + "[" + n(r, 100, 32000) + "]: disk group dg" + n(r, 0, 99) + " imported on " + host(r); }},
+         [](Rng &r, const std::string &s) {
+             return s + "[" + n(r, 100, 32000) + "]: disk group dg" + n(r, 0, 99) + " imported on " + host(r);
+         }},
         {"{S}: fault monitor for ([^ ]+)$0 timed out after ([0-9]+)$2 ms, retry ([0-9]+)$3 of ([0-9]+)$4",
          [](Rng &r, const std::string &s) {
-             return s + ": fault monitor for " + word(r, 3, 10) + "." + word(r, 2, 6) + " timed out after " + n(r, 10, 90000) +
-                    " ms, retry " + n(r, 1, 5) + " of " + n(r, 5, 9);
+             return s + ": fault monitor for " + word(r, 3, 10) + "." + word(r, 2, 6) + " timed out after " +
+                    n(r, 10, 90000) + " ms, retry " + n(r, 1, 5) + " of " + n(r, 5, 9);
          }},
         {"{S}: quorum device ([/a-z0-9]+)$0 reserved by node ([0-9]+)$2$",
-         [](Rng &r, const std::string &s) { return s + ": quorum device /dev/rdsk/c" + n(r, 0, 9) + "t" + n(r, 0, 9) + "d0 reserved by node " + n(r, 0, 63); }},
+         [](Rng &r, const std::string &s) {
+             return s + ": quorum device /dev/rdsk/c" + n(r, 0, 9) + "t" + n(r, 0, 9) + "d0 reserved by node " +
+                    n(r, 0, 63);
+         }},
         {"{S}: public network adapter ([a-z]+[0-9]+)$0 failed over to ([a-z]+[0-9]+)$2 in group ([a-z0-9_]+)$3",
          [](Rng &r, const std::string &s) {
-             return s + ": public network adapter hme" + n(r, 0, 3) + " failed over to qfe" + n(r, 0, 3) + " in group nafo" + n(r, 0, 9);
+             return s + ": public network adapter hme" + n(r, 0, 3) + " failed over to qfe" + n(r, 0, 3) +
+                    " in group nafo" + n(r, 0, 9);
          }},
         {"{S}: .*configuration ([A-Za-z]+)$0 changed: ([^=]+)$2=(.*)$3",
          [](Rng &r, const std::string &s) {
-             return s + ": " + words(r) + " configuration " + word(r, 4, 10) + " changed: " + word(r, 3, 12) + "." + word(r, 3, 8) + "=" +
-                    words(r);
+             return s + ": " + words(r) + " configuration " + word(r, 4, 10) + " changed: " + word(r, 3, 12) + "." +
+                    word(r, 3, 8) + "=" + words(r);
          }},
     };
     return t;
 }
 
-inline const char *const kSubsystems[] = {"vlkd", "monitor", "loghost", "svcenrol", "ccd", "pnmd", "cvm", "rgmd", "netmon", "fencing"};
+inline const char *const kSubsystems[] = {"vlkd", "monitor", "loghost", "svcenrol", "ccd",
+                                          "pnmd", "cvm",     "rgmd",    "netmon",   "fencing"};
 
 struct Message {
     std::size_t entry;  // index into Mix::patterns of the entry the message is meant for

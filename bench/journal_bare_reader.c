@@ -10,8 +10,8 @@
 #include <string.h>
 #include <systemd/sd-journal.h>
 
-static const char *const fields[] = {"SYSLOG_IDENTIFIER", "SYSLOG_PID", "_PID", "_COMM",
-                                     "SYSLOG_FACILITY", "PRIORITY", "_TRANSPORT"};
+static const char *const fields[] = {"SYSLOG_IDENTIFIER", "SYSLOG_PID", "_PID",      "_COMM",
+                                     "SYSLOG_FACILITY",   "PRIORITY",   "_TRANSPORT"};
 
 int main(int argc, char **argv) {
     if (argc != 3) return 2;

@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The fields as a plain split gives them.
     std::vector<std::string> fields(1);
     for (char c : row) {
-        if (c == ':') fields.emplace_back();
-        else fields.back() += c;
+        if (c == ':')
+            fields.emplace_back();
+        else
+            fields.back() += c;
     }
     check(first == fields[0], "field 1 is the text before the first colon");
     const int last = static_cast<int>(fields.size());

@@ -10,13 +10,13 @@
 // service registration that decodes names a data-service type; a port is
 // "<switch>.<port>". And of the helpers: a map line's pattern is a suffix of
 // the line; modified UTF-8 never grows.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "event/event_map.hpp"
@@ -33,8 +33,7 @@ void check(bool ok, const char *what) {
     }
 }
 
-constexpr const char *kWords =
-    "([^ ]*)$0 ([^ ]*)$1( ([^ ]*)$2){0,1}( ([^ ]*)$3){0,1}( ([^ ]*)$4){0,1}";
+constexpr const char *kWords = "([^ ]*)$0 ([^ ]*)$1( ([^ ]*)$2){0,1}( ([^ ]*)$3){0,1}( ([^ ]*)$4){0,1}";
 
 const char *const kIds[] = {
     "QTRXcluster.vlk.vlkd\t1001",    "QTRXcluster.vlk.vlkd\t4001",    "QTRXcluster.vlk.vlkd\t1051",

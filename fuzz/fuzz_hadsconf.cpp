@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             check(line.size() <= orv::ds::kTextMax + 1, "a line fits the buffer");
             check(std::strlen(line.c_str()) == line.size(), "no NUL inside a line");
             check(++lines <= static_cast<int>(size) + 1, "the reader ends");
-            for (const char *key : {"NAME", "LOGICAL_HOST", "PORT", "INTERVAL", "", "="}) check_value(line.c_str(), key);
+            for (const char *key : {"NAME", "LOGICAL_HOST", "PORT", "INTERVAL", "", "="})
+                check_value(line.c_str(), key);
             char *v = nullptr;
             if (get_value(line.c_str(), "NAME", &v)) {
                 if (names.size() < 4) names.push_back(v);

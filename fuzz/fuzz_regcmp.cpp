@@ -30,7 +30,7 @@ namespace {
 using orv::re::Captures;
 using orv::re::prog::Engine;
 
-constexpr Engine kEngines[] = {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa,
+constexpr Engine kEngines[] = {Engine::kBacktrack, Engine::kSimulate,  Engine::kDfa,
                                Engine::kReverse,   Engine::kPrefilter, Engine::kAuto};
 
 constexpr std::size_t kMaxSubject = 4096;
@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (mode == 2) {
         for (std::size_t k = 0; k + 2 < tail.size(); k += 3) {
-            std::size_t at = (static_cast<unsigned char>(tail[k]) << 8 | static_cast<unsigned char>(tail[k + 1])) % bsize;
+            std::size_t at = (static_cast<unsigned char>(tail[k]) << 8 | static_cast<unsigned char>(tail[k + 1])) %
+                             bsize;
             block[at] = tail[k + 2];
         }
         std::string_view subject = "aaaa bbbb 1234 ]-[ \n zzzz";

@@ -35,11 +35,11 @@ namespace {
 
 constexpr std::size_t kValueKeep = 1024;
 // The fields, numbered from 1 in this order (0 is the cursor).
-constexpr const char *kFields[] = {"MESSAGE",         "SYSLOG_IDENTIFIER", "SYSLOG_PID", "_PID", "_COMM",
-                                   "SYSLOG_FACILITY", "PRIORITY",          "_TRANSPORT"};
+constexpr const char *kFields[] = {"MESSAGE", "SYSLOG_IDENTIFIER", "SYSLOG_PID", "_PID",
+                                   "_COMM",   "SYSLOG_FACILITY",   "PRIORITY",   "_TRANSPORT"};
 
-std::string out;    // frames not yet written
-std::string making; // the frame being made, its storage kept from entry to entry
+std::string out;     // frames not yet written
+std::string making;  // the frame being made, its storage kept from entry to entry
 
 void put32(std::string &s, std::uint32_t n) {
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(n >> (8 * i) & 0xff));

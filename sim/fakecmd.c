@@ -170,8 +170,10 @@ static void escape(Buf *out, const char *s) {
     }
     for (; *s; ++s) {
         unsigned char c = (unsigned char)*s;
-        if (safe_char(c)) buf_addc(out, (char)c);
-        else buf_printf(out, "%%%02X", c);
+        if (safe_char(c))
+            buf_addc(out, (char)c);
+        else
+            buf_printf(out, "%%%02X", c);
     }
 }
 
@@ -229,16 +231,32 @@ static void json_string(Buf *out, const char *s) {
         unsigned c = *p;
         if (c < 0x80) {
             switch (c) {
-            case '"': buf_adds(out, "\\\""); break;
-            case '\\': buf_adds(out, "\\\\"); break;
-            case '\n': buf_adds(out, "\\n"); break;
-            case '\r': buf_adds(out, "\\r"); break;
-            case '\t': buf_adds(out, "\\t"); break;
-            case '\b': buf_adds(out, "\\b"); break;
-            case '\f': buf_adds(out, "\\f"); break;
+            case '"':
+                buf_adds(out, "\\\"");
+                break;
+            case '\\':
+                buf_adds(out, "\\\\");
+                break;
+            case '\n':
+                buf_adds(out, "\\n");
+                break;
+            case '\r':
+                buf_adds(out, "\\r");
+                break;
+            case '\t':
+                buf_adds(out, "\\t");
+                break;
+            case '\b':
+                buf_adds(out, "\\b");
+                break;
+            case '\f':
+                buf_adds(out, "\\f");
+                break;
             default:
-                if (c < 0x20 || c == 0x7f) buf_printf(out, "\\u%04x", c);
-                else buf_addc(out, (char)c);
+                if (c < 0x20 || c == 0x7f)
+                    buf_printf(out, "\\u%04x", c);
+                else
+                    buf_addc(out, (char)c);
             }
             ++p;
             continue;
@@ -249,8 +267,10 @@ static void json_string(Buf *out, const char *s) {
         uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
         int ok = len > 0;
         for (int i = 1; ok && i < len; ++i) {
-            if ((p[i] & 0xC0) != 0x80) ok = 0;
-            else cp = (cp << 6) | (p[i] & 0x3F);
+            if ((p[i] & 0xC0) != 0x80)
+                ok = 0;
+            else
+                cp = (cp << 6) | (p[i] & 0x3F);
         }
         if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
                    (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
@@ -280,8 +300,8 @@ typedef struct Json {
     int type;
     double num;
     Buf str;
-    int n;              /* members of an array or object */
-    char **keys;        /* object keys (NUL-terminated bytes) */
+    int n;       /* members of an array or object */
+    char **keys; /* object keys (NUL-terminated bytes) */
     struct Json **vals;
 } Json;
 
@@ -300,20 +320,30 @@ static int hex4(JsonIn *in, unsigned *v) {
     for (int i = 0; i < 4; ++i) {
         char c = in->p[i];
         *v <<= 4;
-        if (c >= '0' && c <= '9') *v |= (unsigned)(c - '0');
-        else if (c >= 'a' && c <= 'f') *v |= (unsigned)(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') *v |= (unsigned)(c - 'A' + 10);
-        else return -1;
+        if (c >= '0' && c <= '9')
+            *v |= (unsigned)(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            *v |= (unsigned)(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            *v |= (unsigned)(c - 'A' + 10);
+        else
+            return -1;
     }
     in->p += 4;
     return 0;
 }
 
 static void utf8(Buf *b, unsigned cp) {
-    if (cp >= 0xDC80 && cp <= 0xDCFF) { buf_addc(b, (char)(cp - 0xDC00)); return; }
-    if (cp < 0x80) buf_addc(b, (char)cp);
-    else if (cp < 0x800) { buf_addc(b, (char)(0xC0 | cp >> 6)); buf_addc(b, (char)(0x80 | (cp & 0x3F))); }
-    else if (cp < 0x10000) {
+    if (cp >= 0xDC80 && cp <= 0xDCFF) {
+        buf_addc(b, (char)(cp - 0xDC00));
+        return;
+    }
+    if (cp < 0x80)
+        buf_addc(b, (char)cp);
+    else if (cp < 0x800) {
+        buf_addc(b, (char)(0xC0 | cp >> 6));
+        buf_addc(b, (char)(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
         buf_addc(b, (char)(0xE0 | cp >> 12));
         buf_addc(b, (char)(0x80 | ((cp >> 6) & 0x3F)));
         buf_addc(b, (char)(0x80 | (cp & 0x3F)));
@@ -329,18 +359,38 @@ static int json_str_body(JsonIn *in, Buf *b) {
     ++in->p; /* the opening quote */
     while (in->p < in->end) {
         char c = *in->p++;
-        if (c == '"') { buf_str(b); return 0; }
+        if (c == '"') {
+            buf_str(b);
+            return 0;
+        }
         if ((unsigned char)c < 0x20) return -1;
-        if (c != '\\') { buf_addc(b, c); continue; }
+        if (c != '\\') {
+            buf_addc(b, c);
+            continue;
+        }
         if (in->p >= in->end) return -1;
         c = *in->p++;
         switch (c) {
-        case '"': case '\\': case '/': buf_addc(b, c); break;
-        case 'n': buf_addc(b, '\n'); break;
-        case 'r': buf_addc(b, '\r'); break;
-        case 't': buf_addc(b, '\t'); break;
-        case 'b': buf_addc(b, '\b'); break;
-        case 'f': buf_addc(b, '\f'); break;
+        case '"':
+        case '\\':
+        case '/':
+            buf_addc(b, c);
+            break;
+        case 'n':
+            buf_addc(b, '\n');
+            break;
+        case 'r':
+            buf_addc(b, '\r');
+            break;
+        case 't':
+            buf_addc(b, '\t');
+            break;
+        case 'b':
+            buf_addc(b, '\b');
+            break;
+        case 'f':
+            buf_addc(b, '\f');
+            break;
         case 'u': {
             unsigned v, lo;
             if (hex4(in, &v)) return -1;
@@ -356,7 +406,8 @@ static int json_str_body(JsonIn *in, Buf *b) {
             utf8(b, v);
             break;
         }
-        default: return -1;
+        default:
+            return -1;
         }
     }
     return -1;
@@ -392,7 +443,10 @@ static Json *json_value(JsonIn *in) {
         j = json_new(obj ? J_OBJ : J_ARR);
         ++in->p;
         skip_ws(in);
-        if (in->p < in->end && *in->p == (obj ? '}' : ']')) { ++in->p; goto done; }
+        if (in->p < in->end && *in->p == (obj ? '}' : ']')) {
+            ++in->p;
+            goto done;
+        }
         for (;;) {
             char *key = NULL;
             skip_ws(in);
@@ -408,19 +462,29 @@ static Json *json_value(JsonIn *in) {
             if (!v) return NULL;
             json_push(j, key, v);
             skip_ws(in);
-            if (in->p < in->end && *in->p == ',') { ++in->p; continue; }
-            if (in->p < in->end && *in->p == (obj ? '}' : ']')) { ++in->p; break; }
+            if (in->p < in->end && *in->p == ',') {
+                ++in->p;
+                continue;
+            }
+            if (in->p < in->end && *in->p == (obj ? '}' : ']')) {
+                ++in->p;
+                break;
+            }
             return NULL;
         }
     } else if (c == '"') {
         j = json_new(J_STR);
         if (json_str_body(in, &j->str)) return NULL;
     } else if (in->end - in->p >= 4 && memcmp(in->p, "true", 4) == 0) {
-        j = json_new(J_BOOL); j->num = 1; in->p += 4;
+        j = json_new(J_BOOL);
+        j->num = 1;
+        in->p += 4;
     } else if (in->end - in->p >= 5 && memcmp(in->p, "false", 5) == 0) {
-        j = json_new(J_BOOL); in->p += 5;
+        j = json_new(J_BOOL);
+        in->p += 5;
     } else if (in->end - in->p >= 4 && memcmp(in->p, "null", 4) == 0) {
-        j = json_new(J_NULL); in->p += 4;
+        j = json_new(J_NULL);
+        in->p += 4;
     } else {
         char tmp[64];
         size_t n = 0;
@@ -450,7 +514,7 @@ static Json *json_parse(const Buf *b) {
 
 static Json *json_get(const Json *obj, const char *key) {
     if (!obj || obj->type != J_OBJ) return NULL;
-    Json *found = NULL;  /* the last of repeated keys, as Python keeps it */
+    Json *found = NULL; /* the last of repeated keys, as Python keeps it */
     for (int i = 0; i < obj->n; ++i)
         if (strcmp(obj->keys[i], key) == 0) found = obj->vals[i];
     return found;
@@ -460,10 +524,16 @@ static Json *json_get(const Json *obj, const char *key) {
 static int json_truthy(const Json *j) {
     if (!j) return 0;
     switch (j->type) {
-    case J_BOOL: case J_NUM: return j->num != 0;
-    case J_STR: return j->str.n > 0;
-    case J_ARR: case J_OBJ: return j->n > 0;
-    default: return 0;
+    case J_BOOL:
+    case J_NUM:
+        return j->num != 0;
+    case J_STR:
+        return j->str.n > 0;
+    case J_ARR:
+    case J_OBJ:
+        return j->n > 0;
+    default:
+        return 0;
     }
 }
 
@@ -512,7 +582,8 @@ static void sleep_seconds(double s) {
     if (!(s > 0)) return;
     if (s > 1e9) s = 1e9;
     struct timespec ts = {(time_t)s, (long)((s - floor(s)) * 1e9)};
-    while (nanosleep(&ts, &ts) < 0 && errno == EINTR) {}
+    while (nanosleep(&ts, &ts) < 0 && errno == EINTR) {
+    }
 }
 
 /* What a child does before it execs: the signals as a fresh process has them. */
@@ -577,19 +648,22 @@ static void flood(const Json *spec) {
     for (size_t i = 0; i < reps; ++i) buf_add(&block, text, tlen);
     while (left > 0) {
         size_t piece = left < block.n ? (size_t)left : block.n;
-        if (write_all(1, block.p, piece) < 0) break;  /* the reader left */
+        if (write_all(1, block.p, piece) < 0) break; /* the reader left */
         left -= piece;
     }
     free(block.p);
 }
 
-static const struct { const char *name; int sig; } SIGNALS[] = {
-    {"HUP", SIGHUP}, {"INT", SIGINT}, {"QUIT", SIGQUIT}, {"ILL", SIGILL}, {"TRAP", SIGTRAP},
-    {"ABRT", SIGABRT}, {"IOT", SIGIOT}, {"BUS", SIGBUS}, {"FPE", SIGFPE}, {"KILL", SIGKILL},
-    {"USR1", SIGUSR1}, {"SEGV", SIGSEGV}, {"USR2", SIGUSR2}, {"PIPE", SIGPIPE}, {"ALRM", SIGALRM},
-    {"TERM", SIGTERM}, {"CHLD", SIGCHLD}, {"CONT", SIGCONT}, {"STOP", SIGSTOP}, {"TSTP", SIGTSTP},
-    {"TTIN", SIGTTIN}, {"TTOU", SIGTTOU}, {"URG", SIGURG}, {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ},
-    {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"WINCH", SIGWINCH}, {"IO", SIGIO}, {"SYS", SIGSYS},
+static const struct {
+    const char *name;
+    int sig;
+} SIGNALS[] = {
+    {"HUP", SIGHUP},       {"INT", SIGINT},   {"QUIT", SIGQUIT},   {"ILL", SIGILL},   {"TRAP", SIGTRAP},
+    {"ABRT", SIGABRT},     {"IOT", SIGIOT},   {"BUS", SIGBUS},     {"FPE", SIGFPE},   {"KILL", SIGKILL},
+    {"USR1", SIGUSR1},     {"SEGV", SIGSEGV}, {"USR2", SIGUSR2},   {"PIPE", SIGPIPE}, {"ALRM", SIGALRM},
+    {"TERM", SIGTERM},     {"CHLD", SIGCHLD}, {"CONT", SIGCONT},   {"STOP", SIGSTOP}, {"TSTP", SIGTSTP},
+    {"TTIN", SIGTTIN},     {"TTOU", SIGTTOU}, {"URG", SIGURG},     {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ},
+    {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"WINCH", SIGWINCH}, {"IO", SIGIO},     {"SYS", SIGSYS},
 };
 
 /* A signal's name ("KILL", "SIGKILL", "kill") or number; 0 when unknown. */
@@ -634,7 +708,7 @@ static void misbehave(const Json *fault) {
         sigaddset(&set, sig);
         sigprocmask(SIG_UNBLOCK, &set, NULL);
         kill(getpid(), sig);
-        sleep_seconds(60);  /* a signal that does not end the run: end it here */
+        sleep_seconds(60); /* a signal that does not end the run: end it here */
         _exit(1);
     }
 }
@@ -663,7 +737,8 @@ static int kept_output(const char *cmd, char **args, int n) {
     Json *fault = read_fault(base.p);
     flood(json_get(fault, "before"));
 
-    path.n = 0; data.n = 0;
+    path.n = 0;
+    data.n = 0;
     buf_adds(&path, base.p);
     buf_adds(&path, ".out");
     if (read_file(path.p, &data) == 0 && data.n && write_all(1, data.p, data.n) < 0) {
@@ -672,12 +747,14 @@ static int kept_output(const char *cmd, char **args, int n) {
     }
     misbehave(fault);
 
-    path.n = 0; data.n = 0;
+    path.n = 0;
+    data.n = 0;
     buf_adds(&path, base.p);
     buf_adds(&path, ".err");
     if (read_file(path.p, &data) == 0 && data.n) write_all(2, data.p, data.n);
 
-    path.n = 0; data.n = 0;
+    path.n = 0;
+    data.n = 0;
     buf_adds(&path, base.p);
     buf_adds(&path, ".rc");
     if (read_file(path.p, &data) != 0) return 0;
@@ -729,7 +806,8 @@ static int waitcap(const char *cmd, char **args, int n) {
     close(report[1]);
     int e = 0;
     ssize_t got;
-    while ((got = read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {}
+    while ((got = read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+    }
     close(report[0]);
     if (got == (ssize_t)sizeof e) {
         wait_child(pid);
@@ -741,7 +819,10 @@ static int waitcap(const char *cmd, char **args, int n) {
     double d = limit > 1e9 ? 1e9 : limit;
     deadline.tv_sec += (time_t)floor(d);
     deadline.tv_nsec += (long)((d - floor(d)) * 1e9);
-    if (deadline.tv_nsec >= 1000000000L) { deadline.tv_sec += 1; deadline.tv_nsec -= 1000000000L; }
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
     for (;;) {
         int ws;
         pid_t r = waitpid(pid, &ws, WNOHANG);
@@ -1021,7 +1102,7 @@ static int rcp_from_node(char *source, char *colon, const char *target) {
     Buf line = {0};
     buf_adds(&line, "rcp -f ");
     buf_adds(&line, path);
-    int out = dup(fds[1]);  /* without close-on-exec: the child's stdout */
+    int out = dup(fds[1]); /* without close-on-exec: the child's stdout */
     pid_t pid = node_shell(node, line.p, out);
     close(out);
     close(fds[1]);

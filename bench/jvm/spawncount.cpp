@@ -15,9 +15,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <unistd.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -111,23 +111,21 @@ int counted(spawn_fn next, pid_t *pid, const char *path, const posix_spawn_file_
 
 extern "C" {
 
-int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
-                const posix_spawnattr_t *attr, char *const argv[], char *const envp[]) {
+int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr,
+                char *const argv[], char *const envp[]) {
     static const spawn_fn next = reinterpret_cast<spawn_fn>(dlsym(RTLD_NEXT, "posix_spawn"));
     return counted(next, pid, path, actions, attr, argv, envp);
 }
 
-int posix_spawnp(pid_t *pid, const char *file, const posix_spawn_file_actions_t *actions,
-                 const posix_spawnattr_t *attr, char *const argv[], char *const envp[]) {
+int posix_spawnp(pid_t *pid, const char *file, const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attr,
+                 char *const argv[], char *const envp[]) {
     static const spawn_fn next = reinterpret_cast<spawn_fn>(dlsym(RTLD_NEXT, "posix_spawnp"));
     return counted(next, pid, file, actions, attr, argv, envp);
 }
 
 JNIEXPORT jlong JNICALL Java_com_quoin_orv_bench_SpawnCount_spawns(JNIEnv *, jclass) { return g_spawns.load(); }
 
-JNIEXPORT jlong JNICALL Java_com_quoin_orv_bench_SpawnCount_spawnNanos(JNIEnv *, jclass) {
-    return g_spawn_ns.load();
-}
+JNIEXPORT jlong JNICALL Java_com_quoin_orv_bench_SpawnCount_spawnNanos(JNIEnv *, jclass) { return g_spawn_ns.load(); }
 
 JNIEXPORT jlong JNICALL Java_com_quoin_orv_bench_SpawnCount_threadCpuNanos(JNIEnv *, jclass) {
     rusage u{};

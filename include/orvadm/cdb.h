@@ -27,10 +27,10 @@ enum {
  * behind this struct. The position is the descriptor's file offset, which
  * every operation leaves just after the last line it took. */
 typedef struct cdb_handle {
-    uint32_t tag;   /* CDB_OPEN_TAG while open */
-    int fd;         /* read-only descriptor; its offset is the position */
-    char *line;     /* CDB_LINE_MAX bytes and a NUL: the current line */
-    int cursor;     /* parse position in line */
+    uint32_t tag; /* CDB_OPEN_TAG while open */
+    int fd;       /* read-only descriptor; its offset is the position */
+    char *line;   /* CDB_LINE_MAX bytes and a NUL: the current line */
+    int cursor;   /* parse position in line */
 } cdb_handle_t;
 
 ORVADM_API cdb_handle_t *cdbopen(const char *path);

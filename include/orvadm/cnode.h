@@ -9,11 +9,7 @@
 ORVADM_BEGIN_DECLS
 
 /* Membership status set by GetNodeStatus (state codes). */
-enum {
-    ORVADM_MEMBER = 1,
-    ORVADM_NOT_MEMBER = 2,
-    ORVADM_MEMBERSHIP_UNKNOWN = 6
-};
+enum { ORVADM_MEMBER = 1, ORVADM_NOT_MEMBER = 2, ORVADM_MEMBERSHIP_UNKNOWN = 6 };
 
 /* Runs the node status command on this node and sets *status to the
  * membership of the node with this name and node id as this node sees it.

@@ -108,8 +108,8 @@ ORVADM_API const ccdprop_t *get_mailconf_prop_arr(void);
  * data-service type) or instance (every other key, compared ignoring case).
  * Returns 1 with a copy of the row and the table in *choice, else 0 with
  * choice->row null. */
-ORVADM_API int set_prop_val(cdb_handle_t *db, const ccdprop_t *table, const char *key, const char *wanted,
-                            int index, prop_val_t *choice);
+ORVADM_API int set_prop_val(cdb_handle_t *db, const ccdprop_t *table, const char *key, const char *wanted, int index,
+                            prop_val_t *choice);
 
 /* Releases the rows of the first count choices. A null array is accepted. */
 ORVADM_API void free_prop_val(prop_val_t *choices, int count);

@@ -15,8 +15,8 @@ typedef int (*orvadm_props_fn)(int type, const char *name, orvadm_prop_t ***prop
 typedef int (*orvadm_child_types_fn)(int type, const char *name, int *count, int *types);
 typedef int (*orvadm_rsrcs_fn)(int type, const char *name, orvadm_rsrc_t ***list);
 typedef int (*orvadm_rsrc_fn)(int type, const char *name, orvadm_rsrc_t **rsrc);
-typedef int (*orvadm_is_child_fn)(int parent_type, const char *parent_name, int child_type,
-                                  const char *child_name, char **label);
+typedef int (*orvadm_is_child_fn)(int parent_type, const char *parent_name, int child_type, const char *child_name,
+                                  char **label);
 
 /* Every type-specific provider offers the same eight list/record
  * operations; the ones with an is-child test of their own declare it last. */

@@ -46,24 +46,34 @@ const ccdprop_t ds_info_prop[] = {
 };
 
 const ccdprop_t ds_methods_prop[] = {
-    ident(1, ORVADM_PROP_START_METHOD), ident(2, ORVADM_PROP_START_TIMEOUT),
-    ident(3, ORVADM_PROP_STOP_METHOD),  ident(4, ORVADM_PROP_STOP_TIMEOUT),
-    ident(5, ORVADM_PROP_ABORT_METHOD), ident(6, ORVADM_PROP_ABORT_TIMEOUT),
+    ident(1, ORVADM_PROP_START_METHOD),
+    ident(2, ORVADM_PROP_START_TIMEOUT),
+    ident(3, ORVADM_PROP_STOP_METHOD),
+    ident(4, ORVADM_PROP_STOP_TIMEOUT),
+    ident(5, ORVADM_PROP_ABORT_METHOD),
+    ident(6, ORVADM_PROP_ABORT_TIMEOUT),
     kEnd,
 };
 
 const ccdprop_t ds_net_methods_prop[] = {
-    ident(1, ORVADM_PROP_NET_START_METHOD), ident(2, ORVADM_PROP_NET_START_TIMEOUT),
-    ident(3, ORVADM_PROP_NET_STOP_METHOD),  ident(4, ORVADM_PROP_NET_STOP_TIMEOUT),
-    ident(5, ORVADM_PROP_NET_ABORT_METHOD), ident(6, ORVADM_PROP_NET_ABORT_TIMEOUT),
+    ident(1, ORVADM_PROP_NET_START_METHOD),
+    ident(2, ORVADM_PROP_NET_START_TIMEOUT),
+    ident(3, ORVADM_PROP_NET_STOP_METHOD),
+    ident(4, ORVADM_PROP_NET_STOP_TIMEOUT),
+    ident(5, ORVADM_PROP_NET_ABORT_METHOD),
+    ident(6, ORVADM_PROP_NET_ABORT_TIMEOUT),
     kEnd,
 };
 
 const ccdprop_t ds_fm_prop[] = {
-    ident(1, ORVADM_PROP_FM_INIT_METHOD),  ident(2, ORVADM_PROP_FM_INIT_TIMEOUT),
-    ident(3, ORVADM_PROP_FM_START_METHOD), ident(4, ORVADM_PROP_FM_START_TIMEOUT),
-    ident(5, ORVADM_PROP_FM_STOP_METHOD),  ident(6, ORVADM_PROP_FM_STOP_TIMEOUT),
-    named(7, "Fault monitor check path"),  named(8, "Fault monitor check timeout"),
+    ident(1, ORVADM_PROP_FM_INIT_METHOD),
+    ident(2, ORVADM_PROP_FM_INIT_TIMEOUT),
+    ident(3, ORVADM_PROP_FM_START_METHOD),
+    ident(4, ORVADM_PROP_FM_START_TIMEOUT),
+    ident(5, ORVADM_PROP_FM_STOP_METHOD),
+    ident(6, ORVADM_PROP_FM_STOP_TIMEOUT),
+    named(7, "Fault monitor check path"),
+    named(8, "Fault monitor check timeout"),
     kEnd,
 };
 
@@ -112,31 +122,19 @@ const ccdprop_t infx_prop[] = {
 };
 
 const ccdprop_t news_prop[] = {
-    named(0, "Name"),
-    ident(1, ORVADM_PROP_DSI_LHOST),
-    named(2, "Base directory of product installation"),
-    named(3, "Retry times"),
-    named(4, "Port number"),
-    kEnd,
+    named(0, "Name"),        ident(1, ORVADM_PROP_DSI_LHOST), named(2, "Base directory of product installation"),
+    named(3, "Retry times"), named(4, "Port number"),         kEnd,
 };
 const ccdprop_t *const http_prop = news_prop;
 
 const ccdprop_t mail_prop[] = {
-    named(0, "Name"),
-    ident(1, ORVADM_PROP_DSI_LHOST),
-    named(2, "Retry times"),
-    named(3, "Retry interval"),
-    named(4, "Configuration file"),
-    kEnd,
+    named(0, "Name"),           ident(1, ORVADM_PROP_DSI_LHOST), named(2, "Retry times"),
+    named(3, "Retry interval"), named(4, "Configuration file"),  kEnd,
 };
 
 const ccdprop_t dns_prop[] = {
-    named(0, "Name"),
-    ident(1, ORVADM_PROP_DSI_LHOST),
-    named(2, "Start program path"),
-    named(3, "Retry times"),
-    named(4, "Configuration directory"),
-    kEnd,
+    named(0, "Name"),        ident(1, ORVADM_PROP_DSI_LHOST),     named(2, "Start program path"),
+    named(3, "Retry times"), named(4, "Configuration directory"), kEnd,
 };
 
 const ccdprop_t probe_prop[] = {
@@ -171,8 +169,8 @@ namespace {
 using orv::ds::ListAnswer;
 using orv::ds::NameTriples;
 using orv::ds::Part;
-using orv::ds::RowField;
 using orv::ds::row_field;
+using orv::ds::RowField;
 
 struct KeyOf {
     std::string_view type;
@@ -191,8 +189,8 @@ std::optional<std::string_view> key_of(const KeyOf (&keys)[N], std::string_view 
 
 // The rows of these keys belong to a data service, and are matched by
 // data-service type; the rows of every other key belong to an instance.
-const char *const kDsKeys[] = {"DS_INFO", "DS_METHOD_PATH", "DS_NM_PATH", "DS_FM_PATH", "DS_DEPSVC_LIST",
-                               "DS_PKG_LIST"};
+const char *const kDsKeys[] = {"DS_INFO",    "DS_METHOD_PATH", "DS_NM_PATH",
+                               "DS_FM_PATH", "DS_DEPSVC_LIST", "DS_PKG_LIST"};
 
 bool is_ds_key(const char *key) {
     for (const char *k : kDsKeys)
@@ -215,8 +213,8 @@ constexpr const char *kNfs = "NFS";
 
 // The database-row enumerators: the rows of the kind's key, each giving an
 // instance on the logical host in field lh_field named by field inst_field.
-ListAnswer<orvadm_rsrc_t> rows_inst(std::string_view type, Part lh, std::optional<std::string_view> key,
-                                    int lh_field, int inst_field) {
+ListAnswer<orvadm_rsrc_t> rows_inst(std::string_view type, Part lh, std::optional<std::string_view> key, int lh_field,
+                                    int inst_field) {
     orv::Cdb db = orv::Cdb::ccd();
     if (!db || !key) return std::nullopt;
     NameTriples names(ORVADM_DB_INSTANCES_MAX);

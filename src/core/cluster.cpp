@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "core/net_parse.hpp"
+#include "kit/bits.hpp"
+#include "kit/numbers.hpp"
 #include "orvadm/providers.h"
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
-#include "kit/bits.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/command_lines.hpp"
 #include "util/dstype.hpp"
-#include "kit/numbers.hpp"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "core/cnode.hpp"
 #include "core/provider.hpp"
+#include "kit/numbers.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"
-#include "kit/numbers.hpp"
 
 namespace orv::cnode {
 

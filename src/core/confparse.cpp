@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "util/answers.hpp"
 #include "platform/paths.hpp"
+#include "util/answers.hpp"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <utility>
 
-#include "core/provider.hpp"
 #include "core/cnode.hpp"
 #include "core/net_parse.hpp"
+#include "core/provider.hpp"
+#include "platform/paths.hpp"
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/command_lines.hpp"
-#include "platform/paths.hpp"
 
 namespace orv::endpoint {
 
@@ -58,16 +58,16 @@ AttachedHost attached_host(net::PortId port) {
     std::optional<std::string> host;
     std::optional<std::string> local = cnode::local_node_name();
     if (!local || !provider::executable(paths::kLinkscan)) return AttachedHost{false, std::nullopt};
-    CommandResult own =
-        run_field_lines(sci::own_ports_line(), sci::own_ports_fields(), kDefaultLineMax, [&](std::string_view l) {
-            if (!host && net::own_port_line(l, port)) host = *local;
-        });
+    CommandResult own = run_field_lines(sci::own_ports_line(), sci::own_ports_fields(), kDefaultLineMax,
+                                        [&](std::string_view l) {
+                                            if (!host && net::own_port_line(l, port)) host = *local;
+                                        });
     if (!own.started) return AttachedHost{false, std::nullopt};
     net::PortHostScan scan(port);
-    CommandResult plain =
-        run_field_lines(sci::port_hosts_line(), sci::port_hosts_fields(), kDefaultLineMax, [&](std::string_view l) {
-            if (!host) scan.feed(l);
-        });
+    CommandResult plain = run_field_lines(sci::port_hosts_line(), sci::port_hosts_fields(), kDefaultLineMax,
+                                          [&](std::string_view l) {
+                                              if (!host) scan.feed(l);
+                                          });
     if (!plain.started) return AttachedHost{false, std::nullopt};
     if (!host) host = scan.host();
     return AttachedHost{true, std::move(host)};

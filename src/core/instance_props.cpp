@@ -4,17 +4,17 @@
 #include <cstring>
 #include <string>
 
-#include "core/instance_props.hpp"
 #include "core/confparse.hpp"
+#include "core/instance_props.hpp"
 #include "core/names.hpp"
 #include "core/prop_tables.hpp"
 #include "core/rows.hpp"
 #include "platform/message.hpp"
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/dstype.hpp"
-#include "platform/paths.hpp"
 
 namespace {
 
@@ -81,17 +81,17 @@ ListAnswer<orvadm_prop_t> dbms_prop(const char *inst, int kind) {
     const ccdprop_t *table = nullptr;
     const char *row_key = nullptr;
     switch (kind) {
-        case 0:
-            table = orv::ds::ora_prop, row_key = "HAORACLE";
-            break;
-        case 1:
-            table = orv::ds::syb_prop, row_key = "HASYBASE";
-            break;
-        case 2:
-            table = orv::ds::infx_prop, row_key = "HAINFORMIX";
-            break;
-        default:
-            return std::nullopt;  // no row is chosen
+    case 0:
+        table = orv::ds::ora_prop, row_key = "HAORACLE";
+        break;
+    case 1:
+        table = orv::ds::syb_prop, row_key = "HASYBASE";
+        break;
+    case 2:
+        table = orv::ds::infx_prop, row_key = "HAINFORMIX";
+        break;
+    default:
+        return std::nullopt;  // no row is chosen
     }
     orv::ds::Choices choices;
     if (!choices.choose(db.get(), table, row_key, inst, 1)) return std::nullopt;

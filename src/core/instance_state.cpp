@@ -13,12 +13,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/names.hpp"
-#include "core/states.hpp"
 #include "core/cnode.hpp"
 #include "core/lhost.hpp"
+#include "core/names.hpp"
+#include "core/states.hpp"
 #include "orvadm/providers.h"
 #include "platform/message.hpp"
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
@@ -26,7 +27,6 @@
 #include "util/command_lines.hpp"
 #include "util/config.hpp"
 #include "util/dstype.hpp"
-#include "platform/paths.hpp"
 
 namespace {
 
@@ -90,12 +90,12 @@ State other_state(const char *inst, const char *lh, const char *ds_name) {
         return kUnknownState;
     }
     switch (r.exit_code()) {
-        case 0:
-            return settle(ds, ORVADM_STATE_UP, "Up");
-        case 1:
-            return settle(ds, ORVADM_STATE_DOWN, "Down");
-        default:
-            return kUnknownState;  // another status, or ended by a signal
+    case 0:
+        return settle(ds, ORVADM_STATE_UP, "Up");
+    case 1:
+        return settle(ds, ORVADM_STATE_DOWN, "Down");
+    default:
+        return kUnknownState;  // another status, or ended by a signal
     }
 }
 
@@ -187,8 +187,7 @@ State nfs_state(const char *lh) {
         return kUnknownState;
     }
     const int lh_code = lh_state->code;
-    if (lh_code == ORVADM_STATE_DOWN || lh_code == ORVADM_STATE_FAILED)
-        return settle(ds, ORVADM_STATE_DOWN, "Not Ok");
+    if (lh_code == ORVADM_STATE_DOWN || lh_code == ORVADM_STATE_FAILED) return settle(ds, ORVADM_STATE_DOWN, "Not Ok");
     if (lh_code != ORVADM_STATE_UP) return kUnknownState;
 
     std::optional<std::string> master = orv::lhost::master(lh);

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/queries.hpp"
 #include "core/lhost.hpp"
+#include "core/queries.hpp"
+#include "kit/numbers.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/config.hpp"
 #include "util/dstype.hpp"
-#include "kit/numbers.hpp"
 
 namespace {
 

@@ -55,7 +55,6 @@ std::optional<long long> scan_int(std::string_view text, std::size_t &pos) {
     return negative ? -value : value;
 }
 
-
 }  // namespace
 
 std::optional<std::vector<long long>> membership_ids(std::string_view line) {
@@ -107,23 +106,22 @@ std::optional<MembershipReading> read_membership(std::vector<int> ids, const Out
     if (!local) return std::nullopt;
     if (::access(rooted(paths::kMembview).c_str(), X_OK) != 0) return std::nullopt;
     MembershipReading reading{std::move(*local), Membership(std::move(ids))};
-    CommandResult run = run_lines(cmdline::membview_line(), kDefaultLineMax,
-                                  [&](std::string_view line) {
-                                      reading.membership.feed(line);
-                                      if (also) also(line);
-                                  });
+    CommandResult run = run_lines(cmdline::membview_line(), kDefaultLineMax, [&](std::string_view line) {
+        reading.membership.feed(line);
+        if (also) also(line);
+    });
     if (!run.started) return std::nullopt;
     return reading;
 }
 
 int membership_state(int membership) {
     switch (membership) {
-        case ORVADM_MEMBER:
-            return ORVADM_STATE_UP;
-        case ORVADM_NOT_MEMBER:
-            return ORVADM_STATE_DOWN;
-        default:
-            return ORVADM_STATE_UNKNOWN;
+    case ORVADM_MEMBER:
+        return ORVADM_STATE_UP;
+    case ORVADM_NOT_MEMBER:
+        return ORVADM_STATE_DOWN;
+    default:
+        return ORVADM_STATE_UNKNOWN;
     }
 }
 

@@ -17,9 +17,9 @@ namespace orv::cnode {
 
 // Reads the node status command's output, line by line, for the membership
 // of each of a set of nodes, as one reading for one node would give it:
-// "membership: unknown" makes it 2 for the local node and 6 for another; any other line beginning "membership" lists up to four member
-// ids after "membership:" and makes it 1 when one of them is the node's id.
-// A 1 is never taken back by a later list; a later unknown line overrides.
+// "membership: unknown" makes it 2 for the local node and 6 for another; any other line beginning "membership" lists up
+// to four member ids after "membership:" and makes it 1 when one of them is the node's id. A 1 is never taken back by a
+// later list; a later unknown line overrides.
 class Membership {
 public:
     // Reads for the nodes with these ids; any other id is not a member.
@@ -30,9 +30,9 @@ public:
     int status(int id, bool local_node) const;
 
 private:
-    std::vector<int> ids_;     // sorted, each once
-    std::vector<bool> listed_; // listed since the last unknown line
-    bool unknown_ = false;     // an unknown line was read
+    std::vector<int> ids_;      // sorted, each once
+    std::vector<bool> listed_;  // listed since the last unknown line
+    bool unknown_ = false;      // an unknown line was read
 };
 
 // The same for one node.

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/provider.hpp"
 #include "core/net_parse.hpp"
+#include "core/provider.hpp"
+#include "kit/numbers.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 #include "util/cdb_ref.hpp"
-#include "kit/numbers.hpp"
 
 namespace orv::parallel_svc {
 

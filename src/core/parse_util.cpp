@@ -25,9 +25,7 @@ std::optional<NameParts> split_name(std::string_view s) {
 
 RowField row_field(std::string_view row, int index, char sep) {
     if (index < 0) return {RowField::kMissing, {}};
-    auto next_sep = [&](std::string_view text) {
-        return sep == '\0' ? std::string_view::npos : text.find(sep);
-    };
+    auto next_sep = [&](std::string_view text) { return sep == '\0' ? std::string_view::npos : text.find(sep); };
     // Step to the start of piece number index.
     for (int k = 0; k < index; ++k) {
         std::size_t at = next_sep(row);
@@ -60,7 +58,8 @@ std::optional<std::string> full_name(Part lh, Part ds, Part inst) {
 }
 
 NameTriples::NameTriples(std::size_t limit)
-    : slots_(ORVADM_FULL_NAMES_MAX, nullptr), limit_(limit < ORVADM_FULL_NAMES_MAX ? limit : ORVADM_FULL_NAMES_MAX - 1) {}
+    : slots_(ORVADM_FULL_NAMES_MAX, nullptr),
+      limit_(limit < ORVADM_FULL_NAMES_MAX ? limit : ORVADM_FULL_NAMES_MAX - 1) {}
 
 NameTriples::Added NameTriples::add(Part lh, Part ds, Part inst) {
     if (full() || !full_name(lh, ds, inst)) return Added::kRefused;

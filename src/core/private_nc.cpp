@@ -7,16 +7,16 @@
 #include <string_view>
 #include <utility>
 
-#include "core/provider.hpp"
 #include "core/cnode.hpp"
 #include "core/net_parse.hpp"
+#include "core/provider.hpp"
+#include "kit/numbers.hpp"
 #include "orvadm/providers.h"
+#include "platform/paths.hpp"
 #include "platform/runner.hpp"
 #include "util/cdb_ref.hpp"
 #include "util/command_lines.hpp"
 #include "util/config.hpp"
-#include "kit/numbers.hpp"
-#include "platform/paths.hpp"
 
 namespace orv::private_nc {
 
@@ -51,8 +51,8 @@ std::optional<std::string> interconnect_status(const std::string &node, int i) {
     auto take = [&](std::string_view l) {
         if (std::optional<std::string> text = net::interconnect_status(l, i)) status = std::move(*text);
     };
-    CommandResult run =
-        hahost ? run_lines(line, kDefaultLineMax, take, Remote{*hahost}) : run_lines(line, kDefaultLineMax, take);
+    CommandResult run = hahost ? run_lines(line, kDefaultLineMax, take, Remote{*hahost})
+                               : run_lines(line, kDefaultLineMax, take);
     if (!run.started) return std::nullopt;
     return status;
 }

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/provider.hpp"
 #include "core/cnode.hpp"
 #include "core/group_report.hpp"
 #include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "orvadm/providers.h"
 #include "platform/runner.hpp"
 #include "util/answers.hpp"
@@ -46,9 +46,12 @@ std::optional<std::vector<Rsrc>> children(std::string_view name) {
     std::optional<std::string> hahost = cnode::hahost(group->node);
     if (!hahost) return std::nullopt;
     std::optional<std::vector<std::string>> adapters;
-    CommandResult read = run_lines(cmdline::afgconfig_line(*hahost), kDefaultLineMax, [&](std::string_view line) {
-        if (!adapters) adapters = net::afgconfig_adapters(line, group->rest);
-    }, Remote{*hahost});
+    CommandResult read = run_lines(
+        cmdline::afgconfig_line(*hahost), kDefaultLineMax,
+        [&](std::string_view line) {
+            if (!adapters) adapters = net::afgconfig_adapters(line, group->rest);
+        },
+        Remote{*hahost});
     if (!read.started) return std::nullopt;
     std::vector<Rsrc> out;
     for (const std::string &adapter : adapters.value_or(std::vector<std::string>{}))

@@ -18,7 +18,7 @@ struct RegistrationRow {
 
 // In the order in which the properties are reported.
 const RegistrationRow kRows[] = {
-    {"DS_INFO", orv::ds::ds_info_prop},       {"DS_METHOD_PATH", orv::ds::ds_methods_prop},
+    {"DS_INFO", orv::ds::ds_info_prop},           {"DS_METHOD_PATH", orv::ds::ds_methods_prop},
     {"DS_NM_PATH", orv::ds::ds_net_methods_prop}, {"DS_FM_PATH", orv::ds::ds_fm_prop},
     {"DS_DEPSVC_LIST", orv::ds::ds_depend_prop},  {"DS_PKG_LIST", orv::ds::ds_pkginfo_prop},
 };

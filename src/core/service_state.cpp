@@ -11,8 +11,8 @@
 
 namespace {
 
-using orv::ds::RowField;
 using orv::ds::row_field;
+using orv::ds::RowField;
 
 constexpr const char *kDsState = "DS_STATE";
 constexpr const char *kNoStateCode = "ORV:: glue_get_ds_state: ds state code is not found.\n";
@@ -23,12 +23,12 @@ namespace orv::ds {
 
 const char *state_text(int code) {
     switch (code) {
-        case ORVADM_STATE_UP:
-            return "Up";
-        case ORVADM_STATE_DOWN:
-            return "Down";
-        default:
-            return "Unknown";
+    case ORVADM_STATE_UP:
+        return "Up";
+    case ORVADM_STATE_DOWN:
+        return "Down";
+    default:
+        return "Unknown";
     }
 }
 

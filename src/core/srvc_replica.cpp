@@ -22,11 +22,12 @@ std::optional<net::StateAnswer> state(std::string_view name) {
         // The first line that decides sets the state; the rest of the
         // output is read but not tested.
         std::optional<int> verdict;
-        run_lines(cmdline::pdb_check_line(parts->node, net::pdb_check_command(parts->rest)), kDefaultLineMax,
-                  [&](std::string_view line) {
-                      if (!verdict) verdict = net::pdb_verdict(line);
-                  },
-                  Remote{parts->node});
+        run_lines(
+            cmdline::pdb_check_line(parts->node, net::pdb_check_command(parts->rest)), kDefaultLineMax,
+            [&](std::string_view line) {
+                if (!verdict) verdict = net::pdb_verdict(line);
+            },
+            Remote{parts->node});
         if (verdict) code = *verdict;
     }
     if (code == ORVADM_STATE_UP) return net::StateAnswer{code, "Up"};

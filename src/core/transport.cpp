@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/provider.hpp"
 #include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "orvadm/providers.h"
 #include "platform/line_reader.hpp"
+#include "platform/paths.hpp"
 #include "platform/root.hpp"
 #include "util/answers.hpp"
-#include "platform/paths.hpp"
 
 namespace orv::transport {
 

@@ -18,8 +18,8 @@
 
 using orv::ds::hand_over;
 using orv::ds::part;
-using orv::ds::RowField;
 using orv::ds::row_field;
+using orv::ds::RowField;
 
 namespace {
 
@@ -44,13 +44,13 @@ int get_row_field(const char *row, int index, const char *separator, char **fiel
     }
     RowField f = row_field(row, index, separator[0]);
     switch (f.kind) {
-        case RowField::kMissing:
-            return 0;
-        case RowField::kNull:
-            *field = nullptr;
-            return 1;
-        case RowField::kText:
-            break;
+    case RowField::kMissing:
+        return 0;
+    case RowField::kNull:
+        *field = nullptr;
+        return 1;
+    case RowField::kText:
+        break;
     }
     char *copy = orv::c_copy(f.text);
     if (copy == nullptr) return 0;

@@ -83,7 +83,8 @@ int get_nfs_state(const char *lh, orvadm_state_t **state) {
         return 0;
     }
     // This message has never had a line end.
-    return state_answer(state, [&] { return orv::ds::nfs_state(lh); }, orv::ds::kNfsOutOfMemory);
+    return state_answer(
+        state, [&] { return orv::ds::nfs_state(lh); }, orv::ds::kNfsOutOfMemory);
 }
 
 int glue_get_dsi_state(const char *full, orvadm_state_t **state) {

@@ -21,9 +21,8 @@ int glue_get_ds_children(const char *ds, orvadm_rsrc_t ***list) {
 
 int glue_is_ds_child(const char *ds, int child_type, const char *child_name, char **label) {
     if (ds == nullptr || label == nullptr || child_name == nullptr) return 0;
-    return orv::c_entry(0, [&] {
-        return orv::ds::label_answer(label, orv::ds::child_label(ds, child_type, child_name));
-    });
+    return orv::c_entry(0,
+                        [&] { return orv::ds::label_answer(label, orv::ds::child_label(ds, child_type, child_name)); });
 }
 
 }  // extern "C"

@@ -110,40 +110,40 @@ std::optional<Event> decode(const MessageParts &parts, const SyslogRE &entry, co
 
     if (!name.empty()) {
         switch (traits.rule) {
-            case Rule::none:
-                break;
-            case Rule::scid_name:
-                name = bounded("scid" + name);
-                break;
-            case Rule::adapter_port: {
-                std::optional<std::string> port = ports.by_adapter(name);
-                if (!port) {
-                    orv::message("%s", kNoPort);
-                    return std::nullopt;
-                }
-                name = bounded(*port);
-                break;
+        case Rule::none:
+            break;
+        case Rule::scid_name:
+            name = bounded("scid" + name);
+            break;
+        case Rule::adapter_port: {
+            std::optional<std::string> port = ports.by_adapter(name);
+            if (!port) {
+                orv::message("%s", kNoPort);
+                return std::nullopt;
             }
-            case Rule::switch_port: {
-                std::string id(parts.id);
-                orv::message(kReceived, id.c_str());
-                std::optional<std::string> port = ports.by_node(name, ev.values[2]);
-                if (!port) {
-                    orv::message("%s", kNoPort);
-                    return std::nullopt;
-                }
-                name = bounded(*port);
-                break;
+            name = bounded(*port);
+            break;
+        }
+        case Rule::switch_port: {
+            std::string id(parts.id);
+            orv::message(kReceived, id.c_str());
+            std::optional<std::string> port = ports.by_node(name, ev.values[2]);
+            if (!port) {
+                orv::message("%s", kNoPort);
+                return std::nullopt;
             }
-            case Rule::loghost:
-                if (name != "nfs") return std::nullopt;
-                ds_type = ds_type_of(name);
-                break;
-            case Rule::svcenrol:
-                ds_type = ds_type_of(name);
-                if (ds_type == nullptr) return std::nullopt;
-                name = ds_type;
-                break;
+            name = bounded(*port);
+            break;
+        }
+        case Rule::loghost:
+            if (name != "nfs") return std::nullopt;
+            ds_type = ds_type_of(name);
+            break;
+        case Rule::svcenrol:
+            ds_type = ds_type_of(name);
+            if (ds_type == nullptr) return std::nullopt;
+            name = ds_type;
+            break;
         }
     }
 

@@ -236,7 +236,9 @@ MapReading::~MapReading() { map_lock.unlock_shared(); }
 
 const SyslogRE *MapReading::find(std::string_view id) const { return find_in(tSyslogRE, id, nullptr); }
 
-const SyslogRE *MapReading::find(std::string_view id, IdTraits &traits) const { return find_in(tSyslogRE, id, &traits); }
+const SyslogRE *MapReading::find(std::string_view id, IdTraits &traits) const {
+    return find_in(tSyslogRE, id, &traits);
+}
 
 const SyslogRE *MapReading::find(SyslogRE *const *table, std::string_view id) const {
     return find_in(table, id, nullptr);

@@ -86,7 +86,8 @@ void AdapterPortScan::feed(std::string_view line) {
     std::optional<std::string_view> sw;
     for (std::size_t start = semi + 1; start <= line.size();) {
         std::size_t next = line.find(';', start);
-        std::string_view field = line.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
+        std::string_view field = line.substr(start,
+                                             next == std::string_view::npos ? std::string_view::npos : next - start);
         if (!sw) {
             if (starts_with(field, kSwitchField)) sw = field.substr(kSwitchField.size());
         } else if (starts_with(field, kPortField)) {
@@ -111,8 +112,7 @@ void SwitchPortScan::feed(std::string_view line) {
     }
     int port = 0;
     std::string_view host;
-    if (in_switch_ && read_port_line(line, port, host) && host == host_)
-        result_ = switch_ + "." + std::to_string(port);
+    if (in_switch_ && read_port_line(line, port, host) && host == host_) result_ = switch_ + "." + std::to_string(port);
 }
 
 std::optional<std::string> node_name(std::string_view node_id) {

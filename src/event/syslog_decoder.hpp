@@ -40,9 +40,9 @@ struct Event {
     std::string resource_type;  // the id prefix
     int message_num = 0;        // the message number, as atoi reads it
     std::string description;
-    std::string resource_name;   // set only when not empty
-    std::string current_master;  // set only when not empty
-    std::string misc;            // set only when not empty
+    std::string resource_name;      // set only when not empty
+    std::string current_master;     // set only when not empty
+    std::string misc;               // set only when not empty
     const char *ds_type = nullptr;  // set only when not null
     // The return values as the pattern captured them, before the rules.
     std::string values[kValues];

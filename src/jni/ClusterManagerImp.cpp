@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "jni/cluster_manager.hpp"
 #include "core/cnode.hpp"
+#include "jni/cluster_manager.hpp"
 #include "jni/jni_util.hpp"
 #include "orvadm/cnode.h"
 #include "util/cdb_ref.hpp"
@@ -62,7 +62,8 @@ jint report_cluster(JNIEnv *env, jobject self, jint type) {
 
 }  // namespace
 
-extern "C" JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_orvadm_ClusterManager_getClusterResource(
-    JNIEnv *env, jobject self, jint type) {
+extern "C" JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_orvadm_ClusterManager_getClusterResource(JNIEnv *env,
+                                                                                                           jobject self,
+                                                                                                           jint type) {
     return orv::jni::guarded(kModule, [&] { return report_cluster(env, self, type); });
 }

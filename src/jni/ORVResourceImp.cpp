@@ -152,37 +152,37 @@ constexpr DispatchTables kTables = make_tables();
 extern "C" {
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getResourceState(JNIEnv *env, jobject self,
-                                                                                          jint type, jstring name) {
+                                                                                         jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_state, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getResourceProperty(JNIEnv *env, jobject self,
-                                                                                             jint type, jstring name) {
+                                                                                            jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_property, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getChildTypes(JNIEnv *env, jobject self,
-                                                                                       jint type, jstring name) {
+                                                                                      jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_child_types, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getChildResources(JNIEnv *env, jobject self,
-                                                                                           jint type, jstring name) {
+                                                                                          jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_children, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getPrimaries(JNIEnv *env, jobject self,
-                                                                                      jint type, jstring name) {
+                                                                                     jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_primaries, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getPossiblyMastered(JNIEnv *env, jobject self,
-                                                                                             jint type, jstring name) {
+                                                                                            jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_poss_mastered, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getAffiliates(JNIEnv *env, jobject self,
-                                                                                       jint type, jstring name) {
+                                                                                      jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_affiliates, env, self, kTables, type, name);
 }
 

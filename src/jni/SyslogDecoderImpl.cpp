@@ -29,10 +29,14 @@ constexpr const char *kNoMethod = "ORV:: SyslogDecoderImpl: failed to get method
 // The eight setters of the event object, all looked up before any is
 // called, once per event class.
 constexpr orv::jni::MethodCache::Method kSetters[] = {
-    {"setResourceName", orv::event::kStringSetter},     {"setSyslogResourceType", orv::event::kStringSetter},
-    {"setSyslogMessageNum", "(I)V"},                    {"setDescription", orv::event::kStringSetter},
-    {"setCurrentMaster", orv::event::kStringSetter},    {"setDataServiceType", orv::event::kStringSetter},
-    {"setDataServiceSpecific", orv::event::kStringSetter}, {"setMisc", orv::event::kStringSetter},
+    {"setResourceName", orv::event::kStringSetter},
+    {"setSyslogResourceType", orv::event::kStringSetter},
+    {"setSyslogMessageNum", "(I)V"},
+    {"setDescription", orv::event::kStringSetter},
+    {"setCurrentMaster", orv::event::kStringSetter},
+    {"setDataServiceType", orv::event::kStringSetter},
+    {"setDataServiceSpecific", orv::event::kStringSetter},
+    {"setMisc", orv::event::kStringSetter},
 };
 enum Setter { resource_name, resource_type, message_num, description, current_master, ds_type, ds_specific, misc };
 orv::jni::MethodCache setters(kSetters);
@@ -109,10 +113,8 @@ JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_event_SyslogManager_freeS
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_event_SyslogManager_decodeSyslog(JNIEnv *env, jobject,
-                                                                                        jstring text,
-                                                                                        jobject event) {
-    return orv::event::guarded(orv::event::kModule,
-                               [&] { return orv::event::decode_syslog(env, text, event); });
+                                                                                        jstring text, jobject event) {
+    return orv::event::guarded(orv::event::kModule, [&] { return orv::event::decode_syslog(env, text, event); });
 }
 
 }  // extern "C"

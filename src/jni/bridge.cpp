@@ -153,104 +153,101 @@ jint get_state(JNIEnv *env, jobject self, const DispatchTables &t, jint type, js
 }
 
 jint get_property(JNIEnv *env, jobject self, const DispatchTables &t, jint type, jstring jname) {
-    return query<Props>(
-        env, self, t.props, type, jname, "Error getting properties for resource type",
-        [&](jclass cls, const char *, Props &a) -> jint {
-            if (!a.owner) return 1;
-            jmethodID by_id = set_property_by_id_cb.find(env, cls);
-            if (by_id == nullptr) return 0;
-            jmethodID by_name = set_property_by_name_cb.find(env, cls);
-            if (by_name == nullptr) return 0;
-            for (orvadm_prop_t **p = a.owner.get(); *p != nullptr; ++p) {
-                const orvadm_prop_t *prop = *p;
-                // A null string is sent as an empty one (new_string takes null as empty).
-                jni::Local<jstring> value(env, jni::new_string(env, prop->value));
-                if (!value) return 0;
-                if (prop->id > 0) {
-                    env->CallVoidMethod(self, by_id, static_cast<jint>(prop->id), value.get());
-                } else {
-                    jni::Local<jstring> pname(env, jni::new_string(env, prop->name));
-                    if (!pname) return 0;
-                    jni::Local<jstring> desc(env, jni::new_string(env, prop->description));
-                    if (!desc) return 0;
-                    env->CallVoidMethod(self, by_name, pname.get(), desc.get(), value.get());
-                }
-                if (jni::failed(env)) return 0;
-            }
-            return 1;
-        });
+    return query<Props>(env, self, t.props, type, jname, "Error getting properties for resource type",
+                        [&](jclass cls, const char *, Props &a) -> jint {
+                            if (!a.owner) return 1;
+                            jmethodID by_id = set_property_by_id_cb.find(env, cls);
+                            if (by_id == nullptr) return 0;
+                            jmethodID by_name = set_property_by_name_cb.find(env, cls);
+                            if (by_name == nullptr) return 0;
+                            for (orvadm_prop_t **p = a.owner.get(); *p != nullptr; ++p) {
+                                const orvadm_prop_t *prop = *p;
+                                // A null string is sent as an empty one (new_string takes null as empty).
+                                jni::Local<jstring> value(env, jni::new_string(env, prop->value));
+                                if (!value) return 0;
+                                if (prop->id > 0) {
+                                    env->CallVoidMethod(self, by_id, static_cast<jint>(prop->id), value.get());
+                                } else {
+                                    jni::Local<jstring> pname(env, jni::new_string(env, prop->name));
+                                    if (!pname) return 0;
+                                    jni::Local<jstring> desc(env, jni::new_string(env, prop->description));
+                                    if (!desc) return 0;
+                                    env->CallVoidMethod(self, by_name, pname.get(), desc.get(), value.get());
+                                }
+                                if (jni::failed(env)) return 0;
+                            }
+                            return 1;
+                        });
 }
 
 jint get_child_types(JNIEnv *env, jobject self, const DispatchTables &t, jint type, jstring jname) {
-    return query<ChildTypes>(
-        env, self, t.child_types, type, jname, "Error getting child resource types for resource type",
-        [&](jclass cls, const char *, ChildTypes &a) -> jint {
-            int count = a.count;
-            if (count <= 0) return 0;
-            if (count > ORVADM_TYPE_SLOTS) count = ORVADM_TYPE_SLOTS;  // the array holds 20
-            jmethodID mid = add_to_factory_table_cb.find(env, cls);
-            if (mid == nullptr) return 0;
-            jni::Local<jintArray> array(env, env->NewIntArray(count));
-            if (!array) return 0;
-            jint values[ORVADM_TYPE_SLOTS];
-            for (int i = 0; i < count; ++i) values[i] = a.types[i];
-            env->SetIntArrayRegion(array.get(), 0, count, values);
-            if (jni::failed(env)) return 0;
-            env->CallVoidMethod(self, mid, static_cast<jint>(count), array.get());
-            return jni::failed(env) ? 0 : 1;
-        });
+    return query<ChildTypes>(env, self, t.child_types, type, jname,
+                             "Error getting child resource types for resource type",
+                             [&](jclass cls, const char *, ChildTypes &a) -> jint {
+                                 int count = a.count;
+                                 if (count <= 0) return 0;
+                                 if (count > ORVADM_TYPE_SLOTS) count = ORVADM_TYPE_SLOTS;  // the array holds 20
+                                 jmethodID mid = add_to_factory_table_cb.find(env, cls);
+                                 if (mid == nullptr) return 0;
+                                 jni::Local<jintArray> array(env, env->NewIntArray(count));
+                                 if (!array) return 0;
+                                 jint values[ORVADM_TYPE_SLOTS];
+                                 for (int i = 0; i < count; ++i) values[i] = a.types[i];
+                                 env->SetIntArrayRegion(array.get(), 0, count, values);
+                                 if (jni::failed(env)) return 0;
+                                 env->CallVoidMethod(self, mid, static_cast<jint>(count), array.get());
+                                 return jni::failed(env) ? 0 : 1;
+                             });
 }
 
 jint get_children(JNIEnv *env, jobject self, const DispatchTables &t, jint type, jstring jname) {
-    return query<Rsrcs>(
-        env, self, t.children, type, jname, "Error getting child resources for resource type",
-        [&](jclass cls, const char *, Rsrcs &a) -> jint {
-            if (!a.owner) return 1;
-            jmethodID mid = create_child_resource_cb.find(env, cls);
-            if (mid == nullptr) return 0;
-            for (orvadm_rsrc_t **p = a.owner.get(); *p != nullptr; ++p) {
-                const orvadm_rsrc_t *r = *p;
-                if (r->name == nullptr && r->label == nullptr) return 0;  // callbacks made so far stand
-                const char *n = r->name != nullptr ? r->name : r->label;
-                const char *l = r->label != nullptr ? r->label : r->name;
-                jni::Local<jstring> jn(env, jni::new_string(env, n));
-                if (!jn) return 0;
-                jni::Local<jstring> jl(env, jni::new_string(env, l));
-                if (!jl) return 0;
-                env->CallVoidMethod(self, mid, static_cast<jint>(r->type), jn.get(), jl.get());
-                if (jni::failed(env)) return 0;
-            }
-            return 1;
-        });
+    return query<Rsrcs>(env, self, t.children, type, jname, "Error getting child resources for resource type",
+                        [&](jclass cls, const char *, Rsrcs &a) -> jint {
+                            if (!a.owner) return 1;
+                            jmethodID mid = create_child_resource_cb.find(env, cls);
+                            if (mid == nullptr) return 0;
+                            for (orvadm_rsrc_t **p = a.owner.get(); *p != nullptr; ++p) {
+                                const orvadm_rsrc_t *r = *p;
+                                if (r->name == nullptr && r->label == nullptr) return 0;  // callbacks made so far stand
+                                const char *n = r->name != nullptr ? r->name : r->label;
+                                const char *l = r->label != nullptr ? r->label : r->name;
+                                jni::Local<jstring> jn(env, jni::new_string(env, n));
+                                if (!jn) return 0;
+                                jni::Local<jstring> jl(env, jni::new_string(env, l));
+                                if (!jl) return 0;
+                                env->CallVoidMethod(self, mid, static_cast<jint>(r->type), jn.get(), jl.get());
+                                if (jni::failed(env)) return 0;
+                            }
+                            return 1;
+                        });
 }
 
 jint get_primaries(JNIEnv *env, jobject self, const DispatchTables &t, jint type, jstring jname) {
-    return query<Rsrcs>(
-        env, self, t.primaries, type, jname, "Error getting primaries for resource type",
-        [&](jclass cls, const char *name, Rsrcs &a) -> jint {
-            {
-                OwnedRsrcs list = std::move(a.owner);
-                if (!list) return 1;  // the current primary is not asked for
-                jmethodID mid = add_primary_cb.find(env, cls);
-                if (mid == nullptr) return 0;
-                if (!report_each(env, self, mid, list.get())) return 0;
-            }
-            // An empty current-primary slot answers like a failing provider.
-            auto cur = t.current_primary[static_cast<std::size_t>(type)];
-            orvadm_rsrc_t *raw_cur = nullptr;
-            if (cur == nullptr || !cur(type, name, &raw_cur)) {
-                provider_failed("Error getting current primary for resource type", type, name);
-                return 0;
-            }
-            OwnedRsrc current(raw_cur);
-            if (!current) return 1;
-            jmethodID mid = set_current_primary_cb.find(env, cls);
-            if (mid == nullptr) return 0;
-            jni::Local<jstring> jn(env, jni::new_string(env, current->name));
-            if (!jn) return 0;
-            env->CallVoidMethod(self, mid, static_cast<jint>(current->type), jn.get());
-            return jni::failed(env) ? 0 : 1;
-        });
+    return query<Rsrcs>(env, self, t.primaries, type, jname, "Error getting primaries for resource type",
+                        [&](jclass cls, const char *name, Rsrcs &a) -> jint {
+                            {
+                                OwnedRsrcs list = std::move(a.owner);
+                                if (!list) return 1;  // the current primary is not asked for
+                                jmethodID mid = add_primary_cb.find(env, cls);
+                                if (mid == nullptr) return 0;
+                                if (!report_each(env, self, mid, list.get())) return 0;
+                            }
+                            // An empty current-primary slot answers like a failing provider.
+                            auto cur = t.current_primary[static_cast<std::size_t>(type)];
+                            orvadm_rsrc_t *raw_cur = nullptr;
+                            if (cur == nullptr || !cur(type, name, &raw_cur)) {
+                                provider_failed("Error getting current primary for resource type", type, name);
+                                return 0;
+                            }
+                            OwnedRsrc current(raw_cur);
+                            if (!current) return 1;
+                            jmethodID mid = set_current_primary_cb.find(env, cls);
+                            if (mid == nullptr) return 0;
+                            jni::Local<jstring> jn(env, jni::new_string(env, current->name));
+                            if (!jn) return 0;
+                            env->CallVoidMethod(self, mid, static_cast<jint>(current->type), jn.get());
+                            return jni::failed(env) ? 0 : 1;
+                        });
 }
 
 jint get_poss_mastered(JNIEnv *env, jobject self, const DispatchTables &t, jint type, jstring name) {
@@ -263,8 +260,8 @@ jint get_affiliates(JNIEnv *env, jobject self, const DispatchTables &t, jint typ
                        add_affiliate_cb);
 }
 
-jint is_child(JNIEnv *env, jobject self, const DispatchTables &t, jint parent_type, jstring jparent,
-              jint child_type, jstring jchild) {
+jint is_child(JNIEnv *env, jobject self, const DispatchTables &t, jint parent_type, jstring jparent, jint child_type,
+              jstring jchild) {
     // Not a child (or a null child name) answers 0 without a failure message.
     return query(
         env, self, t.is_child, parent_type, jparent, nullptr,

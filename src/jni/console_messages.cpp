@@ -8,6 +8,6 @@
 #include "platform/message.hpp"
 
 extern "C" JNIEXPORT void JNICALL Java_com_quoin_orv_console_LibraryMessages_toStandardError(JNIEnv *, jclass,
-                                                                                              jboolean timed) {
+                                                                                             jboolean timed) {
     orv::set_message_stream(timed ? orv::MessageStream::standard_error_timed : orv::MessageStream::standard_error);
 }

@@ -62,8 +62,7 @@ std::string to_modified_utf8(std::string_view text) {
                 put3(out, cp);
                 i += 3;
             }
-        } else if (b >= 0xF0 && b <= 0xF4 && i + 3 < n && is_cont(p[i + 1]) && is_cont(p[i + 2]) &&
-                   is_cont(p[i + 3])) {
+        } else if (b >= 0xF0 && b <= 0xF4 && i + 3 < n && is_cont(p[i + 1]) && is_cont(p[i + 2]) && is_cont(p[i + 3])) {
             unsigned int cp = ((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
                               (p[i + 3] & 0x3Fu);
             if (cp < 0x10000 || cp > 0x10FFFF) {
@@ -117,8 +116,10 @@ std::string from_java_units(const jchar *units, std::size_t n, bool keep_nul_for
     for (; i < n; ++i) {
         unsigned int u = units[i];
         if (u == 0) {
-            if (keep_nul_form) out.append("\xC0\x80");
-            else out.push_back('\0');
+            if (keep_nul_form)
+                out.append("\xC0\x80");
+            else
+                out.push_back('\0');
         } else if (u < 0x80) {
             out.push_back(static_cast<char>(u));
         } else if (u < 0x800) {

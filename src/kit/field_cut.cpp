@@ -4,9 +4,7 @@
 
 namespace orv {
 
-bool Fields::selects(unsigned field) const {
-    return std::find(numbers.begin(), numbers.end(), field) != numbers.end();
-}
+bool Fields::selects(unsigned field) const { return std::find(numbers.begin(), numbers.end(), field) != numbers.end(); }
 
 void FieldCut::feed(std::string_view bytes, const Sink &out) {
     std::size_t i = 0;

@@ -51,12 +51,12 @@ private:
 
     Fields fields_;
     std::size_t keep_;
-    std::string stops_;          // the bytes that end a run of a field: newline, delimiter
-    unsigned field_ = 1;         // the field the next byte belongs to
-    bool delimited_ = false;     // the line has had a delimiter
-    bool printed_ = false;       // a selected field of the line has been started
-    bool open_ = false;          // bytes of an unfinished line were taken
-    std::string first_;          // the start of field 1, until the first delimiter
+    std::string stops_;       // the bytes that end a run of a field: newline, delimiter
+    unsigned field_ = 1;      // the field the next byte belongs to
+    bool delimited_ = false;  // the line has had a delimiter
+    bool printed_ = false;    // a selected field of the line has been started
+    bool open_ = false;       // bytes of an unfinished line were taken
+    std::string first_;       // the start of field 1, until the first delimiter
 };
 
 }  // namespace orv

@@ -34,8 +34,8 @@ int orvadm_get_cluster_props(int, const char *, orvadm_prop_t ***props) {
 
 int orvadm_get_cluster_child_types(int, const char *, int *count, int *types) {
     if (count == nullptr || types == nullptr) return 0;
-    const int children[] = {ORVADM_TYPE_DS, ORVADM_TYPE_PARALLEL_SVC, ORVADM_TYPE_CNODE,
-                            ORVADM_TYPE_LHOST, ORVADM_TYPE_TRANSPORT, ORVADM_TYPE_CVM};
+    const int children[] = {ORVADM_TYPE_DS,    ORVADM_TYPE_PARALLEL_SVC, ORVADM_TYPE_CNODE,
+                            ORVADM_TYPE_LHOST, ORVADM_TYPE_TRANSPORT,    ORVADM_TYPE_CVM};
     int n = 0;
     for (int t : children) types[n++] = t;
     *count = n;
@@ -50,7 +50,6 @@ int orvadm_get_cluster_children(int, const char *, orvadm_rsrc_t ***children) {
         return orv::RsrcList(std::move(*found)).hand_over(children);
     });
 }
-
 
 int orvadm_get_cluster_primaries(int, const char *, orvadm_rsrc_t ***) { return 1; }
 

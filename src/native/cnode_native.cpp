@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "kit/c_entry.hpp"
 #include "core/cnode.hpp"
+#include "kit/c_entry.hpp"
 #include "orvadm/cnode.h"
 #include "orvadm/config.h"
 #include "orvadm/providers.h"
@@ -47,12 +47,12 @@ namespace {
 // The text of a node's state code.
 std::string_view state_text(int code) {
     switch (code) {
-        case ORVADM_STATE_UP:
-            return "node is a cluster member";
-        case ORVADM_STATE_DOWN:
-            return "node is not a cluster member";
-        default:
-            return "unknown";
+    case ORVADM_STATE_UP:
+        return "node is a cluster member";
+    case ORVADM_STATE_DOWN:
+        return "node is not a cluster member";
+    default:
+        return "unknown";
     }
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/cvm.hpp"
-#include "kit/c_entry.hpp"
 #include "core/provider.hpp"
+#include "kit/c_entry.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "core/endpoint.hpp"
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
-#include "core/provider.hpp"
-#include "core/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/lhost.hpp"
+#include "core/provider.hpp"
 #include "kit/c_entry.hpp"
 #include "kit/c_memory.hpp"
-#include "core/provider.hpp"
-#include "core/lhost.hpp"
 #include "orvadm/ds.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"

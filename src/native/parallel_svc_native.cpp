@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/parallel_svc.hpp"
-#include "kit/c_entry.hpp"
 #include "core/provider.hpp"
+#include "kit/c_entry.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 

@@ -3,10 +3,10 @@
 // into the C answer; an adapter has nothing else to report.
 #include <optional>
 
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "core/public_nc.hpp"
 #include "kit/c_entry.hpp"
-#include "core/provider.hpp"
-#include "core/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 

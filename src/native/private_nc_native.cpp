@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "core/private_nc.hpp"
-#include "kit/c_entry.hpp"
-#include "core/provider.hpp"
 #include "core/net_parse.hpp"
+#include "core/private_nc.hpp"
+#include "core/provider.hpp"
+#include "kit/c_entry.hpp"
 #include "orvadm/config.h"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"

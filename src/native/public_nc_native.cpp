@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "core/public_nc.hpp"
 #include "kit/c_entry.hpp"
-#include "core/provider.hpp"
-#include "core/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 

@@ -81,13 +81,11 @@ int orvadm_get_affiliates(int type, const char *name, orvadm_rsrc_t ***list) {
     return orv::nothing(list);
 }
 
-int orvadm_is_child(int parent_type, const char *parent_name, int child_type, const char *child_name,
-                    char **label) {
+int orvadm_is_child(int parent_type, const char *parent_name, int child_type, const char *child_name, char **label) {
     if (parent_type != ORVADM_TYPE_DS) return 0;  // the label is not touched
     if (parent_name == nullptr || label == nullptr || child_name == nullptr) return 0;
-    return orv::c_entry(0, [&] {
-        return orv::ds::label_answer(label, orv::ds::child_label(parent_name, child_type, child_name));
-    });
+    return orv::c_entry(
+        0, [&] { return orv::ds::label_answer(label, orv::ds::child_label(parent_name, child_type, child_name)); });
 }
 
 }  // extern "C"

@@ -3,10 +3,10 @@
 // C answer; a replica has nothing else to report.
 #include <optional>
 
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "core/srvc_replica.hpp"
 #include "kit/c_entry.hpp"
-#include "core/provider.hpp"
-#include "core/net_parse.hpp"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"
 

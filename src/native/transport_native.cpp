@@ -1,10 +1,10 @@
 // The exports of the SCI switch provider (type 7), a switch named "0" or
 // "1". A valid switch is reported up with the interconnect type "SCI"; its
 // children, its ports, come from its core (core/transport.hpp).
+#include "core/net_parse.hpp"
+#include "core/provider.hpp"
 #include "core/transport.hpp"
 #include "kit/c_entry.hpp"
-#include "core/provider.hpp"
-#include "core/net_parse.hpp"
 #include "orvadm/network.h"
 #include "orvadm/providers.h"
 #include "util/answers.hpp"

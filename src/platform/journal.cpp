@@ -7,10 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <vector>
 
 #include "platform/log_device.hpp"
@@ -87,9 +87,7 @@ bool spawn(State &state, const std::string &program, bool framed, const std::vec
     return true;
 }
 
-bool spawn(State &state, const std::vector<std::string> &args) {
-    return spawn(state, paths::kJournalctl, false, args);
-}
+bool spawn(State &state, const std::vector<std::string> &args) { return spawn(state, paths::kJournalctl, false, args); }
 
 void stop(State &state) {
     if (state.fd >= 0) ::close(state.fd);

@@ -56,7 +56,8 @@ struct PrivateDir {
 
     bool make(const std::string &beside) {
         std::size_t slash = beside.rfind('/');
-        std::string pattern = (slash == std::string::npos ? std::string(".") : beside.substr(0, slash)) + "/.orvadm-XXXXXX";
+        std::string pattern = (slash == std::string::npos ? std::string(".") : beside.substr(0, slash)) +
+                              "/.orvadm-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) return false;
         path = pattern;
         fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -180,17 +181,17 @@ int facility_class(int priority) { return (priority & 0x3F8) == 0 ? 1 : 2; }
 
 int priority_class(int priority) {
     switch (priority & 7) {
-        case 0:
-        case 1:
-        case 2:
-            return 1;
-        case 3:
-            return 2;
-        case 4:
-        case 5:
-            return 3;
-        default:
-            return 4;
+    case 0:
+    case 1:
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    case 4:
+    case 5:
+        return 3;
+    default:
+        return 4;
     }
 }
 

@@ -9,9 +9,9 @@
 namespace orv {
 
 enum class MessageStream {
-    standard_output,      // the default
+    standard_output,  // the default
     standard_error,
-    standard_error_timed, // each line led by its UTC time, "2026-12-31T23:59:59Z  "
+    standard_error_timed,  // each line led by its UTC time, "2026-12-31T23:59:59Z  "
 };
 
 void message(const char *format, ...) __attribute__((format(printf, 1, 2)));

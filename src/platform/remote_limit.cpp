@@ -33,8 +33,7 @@ std::chrono::seconds read_limit() {
     if (value == nullptr || *value == '\0') return kDefaultLimit;
     if (std::optional<std::chrono::seconds> set = parse_limit(value)) return *set;
     message("ORV:: %s must be a whole number of seconds from 1 to %lld; the limit of remote commands is %lld s.\n",
-            kLimitVariable, static_cast<long long>(kMaxLimit.count()),
-            static_cast<long long>(kDefaultLimit.count()));
+            kLimitVariable, static_cast<long long>(kMaxLimit.count()), static_cast<long long>(kDefaultLimit.count()));
     return kDefaultLimit;
 }
 

@@ -36,8 +36,7 @@ std::chrono::seconds quiet_period();
 // When a command must have ended.
 class Deadline {
 public:
-    explicit Deadline(std::chrono::steady_clock::duration within)
-        : at_(std::chrono::steady_clock::now() + within) {}
+    explicit Deadline(std::chrono::steady_clock::duration within) : at_(std::chrono::steady_clock::now() + within) {}
     // Milliseconds left, rounded up, 0 when passed (a poll timeout).
     int remaining_ms() const;
     bool passed() const { return remaining_ms() == 0; }

@@ -74,8 +74,8 @@ void say_refused(std::string_view host) {
 bool plain_host_name(std::string_view host) {
     if (host.empty() || host.front() == '-') return false;
     return std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-               c == '-' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_';
     });
 }
 
@@ -177,13 +177,11 @@ bool plain_char(char c) {
 // reserved words and builtins.
 bool shell_own(std::string_view word) {
     static constexpr std::string_view kOwn[] = {
-        "!",     "{",      "}",     "case",     "do",      "done",    "elif",   "else",    "esac",
-        "fi",    "for",    "if",    "in",       "then",    "until",   "while",  ".",       ":",
-        "[",     "alias",  "bg",    "break",    "cd",      "chdir",   "command", "continue", "echo",
-        "eval",  "exec",   "exit",  "export",   "false",   "fg",      "getopts", "hash",   "jobs",
-        "kill",  "local",  "printf", "pwd",     "read",    "readonly", "return", "set",    "shift",
-        "test",  "times",  "trap",  "true",     "type",    "ulimit",  "umask",  "unalias", "unset",
-        "wait",
+        "!",       "{",     "}",       "case",     "do",    "done",   "elif",   "else",  "esac",     "fi",     "for",
+        "if",      "in",    "then",    "until",    "while", ".",      ":",      "[",     "alias",    "bg",     "break",
+        "cd",      "chdir", "command", "continue", "echo",  "eval",   "exec",   "exit",  "export",   "false",  "fg",
+        "getopts", "hash",  "jobs",    "kill",     "local", "printf", "pwd",    "read",  "readonly", "return", "set",
+        "shift",   "test",  "times",   "trap",     "true",  "type",   "ulimit", "umask", "unalias",  "unset",  "wait",
     };
     return std::find(std::begin(kOwn), std::end(kOwn), word) != std::end(kOwn);
 }
@@ -256,7 +254,10 @@ bool startable(const std::string &path) {
     char head[4] = {};
     ssize_t n = ::read(fd, head, sizeof head);
     ::close(fd);
-    return (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0);
+    return (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && std::memcmp(head,
+                                                                                  "\x7f"
+                                                                                  "ELF",
+                                                                                  4) == 0);
 }
 
 // The file the shell would start for the command name: a name with a '/'
@@ -419,8 +420,9 @@ void explain_lost_child() {
     if (::sigaction(SIGCHLD, nullptr, &sa) != 0) return;
     if (sa.sa_handler != SIG_IGN && (sa.sa_flags & SA_NOCLDWAIT) == 0) return;
     if (said.exchange(true)) return;
-    message("ORV:: SIGCHLD is ignored in this process, so the exit status of no command can be read and every "
-            "query that runs one fails.\n");
+    message(
+        "ORV:: SIGCHLD is ignored in this process, so the exit status of no command can be read and every "
+        "query that runs one fails.\n");
 }
 
 int wait_for(const Child &child) {

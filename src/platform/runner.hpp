@@ -61,12 +61,11 @@ std::string remote_line(std::string_view rsh, std::string_view host, std::string
 // shell (an absolute path of plain characters goes as it stands, which scp
 // as rcp reads too), and HOST:PATH is quoted once more for the local one. A
 // host is refused as by remote_line, an IPv6 literal too.
-std::string remote_copy_line(std::string_view rcp, std::string_view host, std::string_view path,
-                             std::string_view dest);
+std::string remote_copy_line(std::string_view rcp, std::string_view host, std::string_view path, std::string_view dest);
 
 struct CommandResult {
-    bool started = false;  // the shell could be started
-    int wait_status = 0;   // status from waitpid, valid when started
+    bool started = false;    // the shell could be started
+    int wait_status = 0;     // status from waitpid, valid when started
     bool timed_out = false;  // a remote command that ran out of time (see Remote)
 
     // The shell ended normally (not by a signal).

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "libcdb/common/cdb_reader.hpp"
-#include "util/config.hpp"
-#include "platform/root.hpp"
 #include "platform/paths.hpp"
+#include "platform/root.hpp"
+#include "util/config.hpp"
 
 namespace orv {
 
@@ -43,8 +43,9 @@ std::vector<NodeHost> node_hostnames(cdb_handle_t *handle, int count) {
         return true;
     });
     std::stable_sort(hosts.begin(), hosts.end(), [](const NodeHost &a, const NodeHost &b) { return a.id < b.id; });
-    hosts.erase(std::unique(hosts.begin(), hosts.end(), [](const NodeHost &a, const NodeHost &b) { return a.id == b.id; }),
-                hosts.end());
+    hosts.erase(
+        std::unique(hosts.begin(), hosts.end(), [](const NodeHost &a, const NodeHost &b) { return a.id == b.id; }),
+        hosts.end());
     // A reference is followed as the lookup follows it; one that fails
     // leaves the number without a host name.
     std::vector<NodeHost> named;

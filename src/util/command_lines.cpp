@@ -62,8 +62,7 @@ std::string group_report_line(std::string_view node, std::string_view group) {
 }
 
 std::string afgconfig_line(std::string_view hahost) {
-    return remote_line(paths::kUsrBinRsh, hahost, "cat " + shell_quote(rooted(paths::kAfgConfig))) +
-           " 2> /dev/null";
+    return remote_line(paths::kUsrBinRsh, hahost, "cat " + shell_quote(rooted(paths::kAfgConfig))) + " 2> /dev/null";
 }
 
 std::string membview_line() { return shell_quote(rooted(paths::kMembview)); }

@@ -10,9 +10,8 @@
 extern "C" {
 
 const ds_type_t ds_types[ORVADM_DS_TYPE_COUNT] = {
-    {0, "ORACLE"}, {1, "SYBASE"}, {2, "INFORMIX"}, {3, "HTTP"},    {4, "NEWS"},
-    {5, "MAIL"},   {6, "DNS"},    {7, "SAP"},      {8, "NFS"},     {9, "LOTUS"},
-    {10, "TIVOLI"}, {11, "LDAP"}, {12, "OPS"},     {13, "XPS"},    {14, "SPS"},
+    {0, "ORACLE"}, {1, "SYBASE"}, {2, "INFORMIX"}, {3, "HTTP"},  {4, "NEWS"}, {5, "MAIL"}, {6, "DNS"},  {7, "SAP"},
+    {8, "NFS"},    {9, "LOTUS"},  {10, "TIVOLI"},  {11, "LDAP"}, {12, "OPS"}, {13, "XPS"}, {14, "SPS"},
 };
 
 }  // extern "C"

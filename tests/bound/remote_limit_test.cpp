@@ -78,8 +78,8 @@ Ran run_remote(const std::string &line, const std::string &host) {
     Ran ran;
     testing::internal::CaptureStdout();
     auto start = std::chrono::steady_clock::now();
-    ran.result = orv::run_lines(line, orv::kDefaultLineMax,
-                                [&](std::string_view l) { ran.lines.emplace_back(l); }, orv::Remote{host});
+    ran.result = orv::run_lines(
+        line, orv::kDefaultLineMax, [&](std::string_view l) { ran.lines.emplace_back(l); }, orv::Remote{host});
     ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ran.printed = testing::internal::GetCapturedStdout();
     return ran;
@@ -105,8 +105,19 @@ TEST(RemoteLimitSetting, OnlyAWholeNumberOfSecondsInRangeSetsIt) {
         const char *value;
         long long want;  // 0: sets none
     } cases[] = {
-        {"1", 1},   {"10", 10}, {"3600", 3600}, {"0", 0},    {"-1", 0},   {"3601", 0}, {"", 0},
-        {"ten", 0}, {"10s", 0}, {" 10", 0},     {"1.5", 0},  {"+5", 0},   {"99999999999999999999", 0},
+        {"1", 1},
+        {"10", 10},
+        {"3600", 3600},
+        {"0", 0},
+        {"-1", 0},
+        {"3601", 0},
+        {"", 0},
+        {"ten", 0},
+        {"10s", 0},
+        {" 10", 0},
+        {"1.5", 0},
+        {"+5", 0},
+        {"99999999999999999999", 0},
     };
     for (const Case &c : cases) {
         std::optional<seconds> got = orv::remote::parse_limit(c.value);
@@ -226,8 +237,8 @@ TEST_F(RemoteLimit, AFloodPastTheHeldSizeIsHandedOnWhole) {
 
 TEST_F(RemoteLimit, ACopyThatDoesNotEndIsKilledAndTheStatusIsThatOfAnUnreachableHost) {
     std::string pids = orv::shell_quote(scratch.path("pids"));
-    std::string line = "sh -c " + orv::shell_quote("echo $$ >> " + pids + "; sleep 1000 & echo $! >> " + pids +
-                                                   "; wait");
+    std::string line = "sh -c " +
+                       orv::shell_quote("echo $$ >> " + pids + "; sleep 1000 & echo $! >> " + pids + "; wait");
     testing::internal::CaptureStdout();
     orv::CommandResult r = orv::run_status(line, orv::Remote{"copyhost"});
     std::string printed = testing::internal::GetCapturedStdout();
@@ -251,7 +262,9 @@ TEST_F(RemoteLimit, LocalCommandsHaveNoLimit) {
 }
 
 TEST_F(RemoteLimit, HostNamesAreShownOnOneLine) {
-    std::string host = "a\nb\x1b" "c";
+    std::string host =
+        "a\nb\x1b"
+        "c";
     Ran ran = run_remote("sleep 1000", host);
     EXPECT_TRUE(ran.result.timed_out);
     EXPECT_EQ(ran.printed, timeout_line("a?b?c"));

@@ -25,9 +25,7 @@ void exhaust(const char *name) {
 }
 
 // "many:N" gives N.
-long many(const char *name) {
-    return std::strncmp(name, "many:", 5) == 0 ? std::strtol(name + 5, nullptr, 10) : -1;
-}
+long many(const char *name) { return std::strncmp(name, "many:", 5) == 0 ? std::strtol(name + 5, nullptr, 10) : -1; }
 
 int add_rsrc(orvadm_rsrc_t ***list, int type, const char *name, const char *label) {
     if (!orv::alloc_list(list, 1)) return 0;
@@ -56,7 +54,9 @@ int script_state(int type, const char *name, orvadm_state_t **out) {
         s->code = ORVADM_STATE_UNKNOWN;
     } else if (is(name, "bytes")) {
         s->code = ORVADM_STATE_UP;
-        s->text = orv::c_copy("\xff\xfe" "A\xf0\x9f\x98\x80");  // two stray bytes, A, and U+1F600
+        s->text = orv::c_copy(
+            "\xff\xfe"
+            "A\xf0\x9f\x98\x80");  // two stray bytes, A, and U+1F600
     } else {
         s->code = ORVADM_STATE_UP;
         s->text = orv::c_copy("Up");
@@ -159,37 +159,37 @@ constexpr DispatchTables kTables = make_tables();
 extern "C" {
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getResourceState(JNIEnv *env, jobject self,
-                                                                                          jint type, jstring name) {
+                                                                                         jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_state, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getResourceProperty(JNIEnv *env, jobject self,
-                                                                                             jint type, jstring name) {
+                                                                                            jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_property, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getChildTypes(JNIEnv *env, jobject self,
-                                                                                       jint type, jstring name) {
+                                                                                      jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_child_types, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getChildResources(JNIEnv *env, jobject self,
-                                                                                           jint type, jstring name) {
+                                                                                          jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_children, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getPrimaries(JNIEnv *env, jobject self,
-                                                                                      jint type, jstring name) {
+                                                                                     jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_primaries, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getPossiblyMastered(JNIEnv *env, jobject self,
-                                                                                             jint type, jstring name) {
+                                                                                            jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_poss_mastered, env, self, kTables, type, name);
 }
 
 JNIEXPORT jint JNICALL Java_com_quoin_orv_admin_server_util_ORVResource_getAffiliates(JNIEnv *env, jobject self,
-                                                                                       jint type, jstring name) {
+                                                                                      jint type, jstring name) {
     return orv::bridge::entry(orv::bridge::get_affiliates, env, self, kTables, type, name);
 }
 

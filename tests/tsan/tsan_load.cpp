@@ -235,9 +235,9 @@ int main(int argc, char **argv) {
     for (const Res &r : order) add_resource_queries(queries, t, r.type, r.name);
     for (const auto &[p, c] : edges) {
         const Slots &s = t[p.type];
-        queries.push_back({"is_child(" + std::to_string(p.type) + ", " + p.name + ", " + std::to_string(c.type) +
-                               ", " + c.name + ")",
-                           [&s, p, c] { return ask_is_child(s, p.type, p.name.c_str(), c.type, c.name.c_str()); }});
+        queries.push_back(
+            {"is_child(" + std::to_string(p.type) + ", " + p.name + ", " + std::to_string(c.type) + ", " + c.name + ")",
+             [&s, p, c] { return ask_is_child(s, p.type, p.name.c_str(), c.type, c.name.c_str()); }});
     }
     for (int type = 1; type <= 16; ++type) add_resource_queries(queries, t, type, "no-such-resource");
 
@@ -278,7 +278,8 @@ int main(int argc, char **argv) {
     for (const Res &r : order) types.insert(r.type);
     std::string type_list;
     for (int type : types) type_list += " " + std::to_string(type);
-    std::fprintf(stderr, "tsan_load: %zu resources (types%s), %zu queries, %ld runs by %d threads, %ld wrong, %ld never ran\n",
+    std::fprintf(stderr,
+                 "tsan_load: %zu resources (types%s), %zu queries, %ld runs by %d threads, %ld wrong, %ld never ran\n",
                  order.size(), type_list.c_str(), n, total, threads, wrong.load(), never);
     return wrong.load() == 0 && never == 0 ? 0 : 1;
 }

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <unistd.h>
+#include <ostream>
 
 #include <cerrno>
 #include <climits>
@@ -44,7 +44,9 @@ Got take(int rc, char *value, char *key = nullptr, bool with_key = false) {
         }
     } else {
         EXPECT_EQ(value, nullptr) << "value output after result " << rc;
-        if (with_key) { EXPECT_EQ(key, nullptr) << "key output after result " << rc; }
+        if (with_key) {
+            EXPECT_EQ(key, nullptr) << "key output after result " << rc;
+        }
     }
     if (value != &sentinel) std::free(value);
     if (key != &sentinel) std::free(key);
@@ -119,23 +121,16 @@ TEST_P(EntrySyntax, ReadAndMatchAgree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, EntrySyntax,
-    testing::Values(EntryCase{"cluster.node.0.hostname:   alpha", "cluster.node.0.hostname", "alpha"},
-                    EntryCase{"LOGHOST:lh1:alpha,beta:dg1:lh1-net", "LOGHOST", "lh1:alpha,beta:dg1:lh1-net"},
-                    EntryCase{"key junk: value", "key", "value"},
-                    EntryCase{"key junk more words:value", "key", "value"},
-                    EntryCase{"a:b:c", "a", "b:c"},
-                    EntryCase{"key:", "key", ""},
-                    EntryCase{"key:   ", "key", ""},
-                    EntryCase{"key:value", "key", "value"},
-                    EntryCase{"key : value", "key", "value"},
-                    EntryCase{"   key:value   ", "key", "value"},
-                    EntryCase{"\t key \t:\t value \t", "key", "value"},
-                    EntryCase{"key:value\r", "key", "value"},
-                    EntryCase{"key: two  words inside ", "key", "two  words inside"},
-                    EntryCase{"key: a#b # not a comment", "key", "a#b # not a comment"},
-                    EntryCase{"key: ${b", "key", "${b"},
-                    EntryCase{" #x: y", "#x", "y"},
-                    EntryCase{"k\xc3\xa9y: v\xc3\xa0l", "k\xc3\xa9y", "v\xc3\xa0l"}));
+    testing::Values(
+        EntryCase{"cluster.node.0.hostname:   alpha", "cluster.node.0.hostname", "alpha"},
+        EntryCase{"LOGHOST:lh1:alpha,beta:dg1:lh1-net", "LOGHOST", "lh1:alpha,beta:dg1:lh1-net"},
+        EntryCase{"key junk: value", "key", "value"}, EntryCase{"key junk more words:value", "key", "value"},
+        EntryCase{"a:b:c", "a", "b:c"}, EntryCase{"key:", "key", ""}, EntryCase{"key:   ", "key", ""},
+        EntryCase{"key:value", "key", "value"}, EntryCase{"key : value", "key", "value"},
+        EntryCase{"   key:value   ", "key", "value"}, EntryCase{"\t key \t:\t value \t", "key", "value"},
+        EntryCase{"key:value\r", "key", "value"}, EntryCase{"key: two  words inside ", "key", "two  words inside"},
+        EntryCase{"key: a#b # not a comment", "key", "a#b # not a comment"}, EntryCase{"key: ${b", "key", "${b"},
+        EntryCase{" #x: y", "#x", "y"}, EntryCase{"k\xc3\xa9y: v\xc3\xa0l", "k\xc3\xa9y", "v\xc3\xa0l"}));
 
 TEST_F(CdbFile, LineStartingWithColonHasTheEmptyKey) {
     cdb_handle_t *h = open(":value\n  : other\n");
@@ -178,8 +173,7 @@ TEST_P(WholeFile, ReadYieldsEntriesThenEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WholeFile,
-    testing::Values(FileCase{"Empty", "", {}},
-                    FileCase{"OnlyBlankLines", "\n\n   \n\t\r\n", {}},
+    testing::Values(FileCase{"Empty", "", {}}, FileCase{"OnlyBlankLines", "\n\n   \n\t\r\n", {}},
                     FileCase{"Comments", "#a: 1\n#\n# b: 2\nc: 3\n#d:4", {{"c", "3"}}},
                     FileCase{"CommentNeedsNoColon", "# no colon here\nc: 3\n", {{"c", "3"}}},
                     FileCase{"BlankLinesBetween", "a: 1\n\n  \t \nb: 2\n\n", {{"a", "1"}, {"b", "2"}}},
@@ -208,14 +202,16 @@ TEST_F(CdbFile, KeysCompareWholeAndCaseSensitive) {
         int rc;
         const char *value;
     } cases[] = {
-        {"abc", CDB_OK, "1"},     {"ab", CDB_NOMATCH, nullptr}, {"abcd", CDB_NOMATCH, nullptr},
-        {"Key", CDB_OK, "2"},     {"key", CDB_NOMATCH, nullptr}, {"KEY", CDB_NOMATCH, nullptr},
-        {"ab.c", CDB_OK, "3"},    {"", CDB_NOMATCH, nullptr},    {"abc ", CDB_NOMATCH, nullptr},
+        {"abc", CDB_OK, "1"},  {"ab", CDB_NOMATCH, nullptr},  {"abcd", CDB_NOMATCH, nullptr},
+        {"Key", CDB_OK, "2"},  {"key", CDB_NOMATCH, nullptr}, {"KEY", CDB_NOMATCH, nullptr},
+        {"ab.c", CDB_OK, "3"}, {"", CDB_NOMATCH, nullptr},    {"abc ", CDB_NOMATCH, nullptr},
     };
     for (const auto &c : cases) {
         Got g = match(h, c.key);
         EXPECT_EQ(g.rc, c.rc) << '"' << c.key << '"';
-        if (c.value != nullptr) { EXPECT_EQ(g.value, c.value) << c.key; }
+        if (c.value != nullptr) {
+            EXPECT_EQ(g.value, c.value) << c.key;
+        }
     }
 }
 
@@ -315,8 +311,7 @@ std::string chain(int references, bool ends_plain) {
     // a -> k1 -> ... -> k<references>, which holds a plain value or one
     // more reference to a plain value.
     std::string out = "a: ${k1}\n";
-    for (int i = 1; i < references; ++i)
-        out += "k" + std::to_string(i) + ": ${k" + std::to_string(i + 1) + "}\n";
+    for (int i = 1; i < references; ++i) out += "k" + std::to_string(i) + ": ${k" + std::to_string(i + 1) + "}\n";
     std::string last = "k" + std::to_string(references);
     out += ends_plain ? last + ": end\n" : last + ": ${plain}\nplain: end\n";
     return out;
@@ -329,7 +324,9 @@ TEST_P(References, MatchOfA) {
     cdb_handle_t *h = open(c.file);
     Got g = match(h, "a");
     ASSERT_EQ(g.rc, c.rc);
-    if (c.rc == CDB_OK) { EXPECT_EQ(g.value, c.value); }
+    if (c.rc == CDB_OK) {
+        EXPECT_EQ(g.value, c.value);
+    }
     // Success or not, the position is restored to just after the line of a.
     std::size_t line_of_a = c.file.compare(0, 2, "a:") == 0 ? 0 : c.file.find("\na:") + 1;
     EXPECT_EQ(position(h), static_cast<off_t>(c.file.find('\n', line_of_a) + 1));
@@ -413,7 +410,7 @@ TEST_F(CdbFile, ReadResolvesReferences) {
 struct LongCase {
     const char *name;
     std::string content;
-    std::vector<std::pair<int, std::string>> reads;  // cdbread: result and key, in order
+    std::vector<std::pair<int, std::string>> reads;    // cdbread: result and key, in order
     std::vector<std::pair<std::string, int>> matches;  // cdbmatch: key and result
 };
 void PrintTo(const LongCase &c, std::ostream *os) { *os << c.name; }
@@ -435,7 +432,9 @@ TEST_P(LongLines, TailIsNeverAnEntry) {
     for (const auto &[rc, key] : c.reads) {
         Got r = read_entry(h);
         ASSERT_EQ(r.rc, rc) << key;
-        if (rc == CDB_OK) { EXPECT_EQ(r.key, key); }
+        if (rc == CDB_OK) {
+            EXPECT_EQ(r.key, key);
+        }
         EXPECT_LE(std::strlen(h->line), static_cast<std::size_t>(CDB_LINE_MAX));
     }
     EXPECT_EQ(read_entry(h).rc, CDB_NOMATCH);
@@ -445,37 +444,39 @@ TEST_P(LongLines, TailIsNeverAnEntry) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LongLines,
     testing::Values(
-        LongCase{"PlantedKey", planting_line() + "after: ok\n",
+        LongCase{"PlantedKey",
+                 planting_line() + "after: ok\n",
                  {{CDB_SYNTAX, ""}, {CDB_OK, "after"}},
                  {{"planted", CDB_SYNTAX}, {"long", CDB_SYNTAX}}},
-        LongCase{"PlantedKeyOnTheLastLine", "first: 1\n" + planting_line(),
+        LongCase{"PlantedKeyOnTheLastLine",
+                 "first: 1\n" + planting_line(),
                  {{CDB_OK, "first"}, {CDB_SYNTAX, ""}},
                  {{"first", CDB_OK}, {"planted", CDB_SYNTAX}}},
-        LongCase{"PlantedWithoutNewline", "first: 1\n" + planting_line().substr(0, planting_line().size() - 1),
+        LongCase{"PlantedWithoutNewline",
+                 "first: 1\n" + planting_line().substr(0, planting_line().size() - 1),
                  {{CDB_OK, "first"}, {CDB_SYNTAX, ""}},
                  {{"planted", CDB_SYNTAX}}},
-        LongCase{"HugeLineAcrossBlocks", "big: " + fill(100000) + "\nafter: ok\n",
+        LongCase{"HugeLineAcrossBlocks",
+                 "big: " + fill(100000) + "\nafter: ok\n",
                  {{CDB_SYNTAX, ""}, {CDB_OK, "after"}},
                  {{"after", CDB_SYNTAX}}},
-        LongCase{"LongCommentIsSkipped", "#" + fill(5000) + "\nafter: ok\n",
-                 {{CDB_OK, "after"}},
-                 {{"after", CDB_OK}}},
-        LongCase{"LongCommentWithPlant", "#" + fill(CDB_LINE_MAX - 1) + "planted: evil\nafter: ok\n",
+        LongCase{"LongCommentIsSkipped", "#" + fill(5000) + "\nafter: ok\n", {{CDB_OK, "after"}}, {{"after", CDB_OK}}},
+        LongCase{"LongCommentWithPlant",
+                 "#" + fill(CDB_LINE_MAX - 1) + "planted: evil\nafter: ok\n",
                  {{CDB_OK, "after"}},
                  {{"planted", CDB_NOMATCH}, {"after", CDB_OK}}},
-        LongCase{"LongBlankLine", fill(5000, ' ') + "\nafter: ok\n",
-                 {{CDB_OK, "after"}},
-                 {{"after", CDB_OK}}},
-        LongCase{"WhitespaceTailIsTrimmed", "key: v" + fill(4000, ' ') + "\t\nafter: ok\n",
+        LongCase{"LongBlankLine", fill(5000, ' ') + "\nafter: ok\n", {{CDB_OK, "after"}}, {{"after", CDB_OK}}},
+        LongCase{"WhitespaceTailIsTrimmed",
+                 "key: v" + fill(4000, ' ') + "\t\nafter: ok\n",
                  {{CDB_OK, "key"}, {CDB_OK, "after"}},
                  {{"key", CDB_OK}, {"after", CDB_OK}}},
-        LongCase{"ExactlyFullThenNewline", "key: " + fill(CDB_LINE_MAX - 5) + "\nafter: ok\n",
+        LongCase{"ExactlyFullThenNewline",
+                 "key: " + fill(CDB_LINE_MAX - 5) + "\nafter: ok\n",
                  {{CDB_OK, "key"}, {CDB_OK, "after"}},
                  {{"after", CDB_OK}}},
-        LongCase{"ExactlyFullAtTheEnd", "key: " + fill(CDB_LINE_MAX - 5),
-                 {{CDB_OK, "key"}},
-                 {{"key", CDB_OK}}},
-        LongCase{"OneByteTooLong", "key: " + fill(CDB_LINE_MAX - 4) + "\nafter: ok\n",
+        LongCase{"ExactlyFullAtTheEnd", "key: " + fill(CDB_LINE_MAX - 5), {{CDB_OK, "key"}}, {{"key", CDB_OK}}},
+        LongCase{"OneByteTooLong",
+                 "key: " + fill(CDB_LINE_MAX - 4) + "\nafter: ok\n",
                  {{CDB_SYNTAX, ""}, {CDB_OK, "after"}},
                  {{"after", CDB_SYNTAX}}}),
     [](const testing::TestParamInfo<LongCase> &info) { return std::string(info.param.name); });
@@ -514,7 +515,8 @@ TEST_F(CdbFile, ManyLinesReadBackExactlyWithTheirPositions) {
     std::string content;
     std::vector<std::pair<std::string, off_t>> lines;  // value and position after
     for (int i = 0; i < 4000; ++i) {
-        std::string value = std::to_string(i) + fill(static_cast<std::size_t>(i * 37 % 90), static_cast<char>('a' + i % 26));
+        std::string value = std::to_string(i) +
+                            fill(static_cast<std::size_t>(i * 37 % 90), static_cast<char>('a' + i % 26));
         content += (i % 7 == 0 ? "# comment " + std::to_string(i) + "\n" : "");
         content += "key" + std::to_string(i) + ": " + value + "\n";
         lines.emplace_back(value, static_cast<off_t>(content.size()));
@@ -609,17 +611,10 @@ TEST(CdbErrors, TextsOfTheCodes) {
         int code;
         const char *text;
     } cases[] = {
-        {0, "no error"},
-        {1, "no matching key found"},
-        {2, "malloc failed"},
-        {3, "invalid handle"},
-        {4, "recursive references"},
-        {5, "dangling reference"},
-        {6, "syntax error"},
-        {7, "unknown error"},
-        {42, "unknown error"},
-        {-1, "unknown error"},
-        {INT_MIN, "unknown error"},
+        {0, "no error"},       {1, "no matching key found"}, {2, "malloc failed"},
+        {3, "invalid handle"}, {4, "recursive references"},  {5, "dangling reference"},
+        {6, "syntax error"},   {7, "unknown error"},         {42, "unknown error"},
+        {-1, "unknown error"}, {INT_MIN, "unknown error"},
     };
     for (const auto &c : cases) {
         EXPECT_STREQ(cdb_sperrno(c.code), c.text) << c.code;

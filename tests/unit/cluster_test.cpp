@@ -107,7 +107,7 @@ TEST(ClusterIsChild, EveryResourceIsAChildLabelledByItsName) {
 
 TEST(ClusterPdbApps, VolumeManagerAndParallelServiceFromTheBits) {
     const struct {
-        const char *mask;  // "none": no key
+        const char *mask;        // "none": no key
         std::vector<Rsrc> head;  // the children before the switches
         const char *volume_manager;
     } cases[] = {
@@ -167,8 +167,7 @@ TEST(ClusterSwitches, PresentOnlyForSciWithNetsAndASwitchLine) {
         {"no switch line", {"--no-switches"}, "", false, false, true},
         {"status command missing", {}, "", true, false, false},
         {"the line after others", {}, "vlk: nothing\nvlk: more\nx Switch Serial Number y\n", false, true, true},
-        {"the words beyond the line limit", {}, std::string(1100, 'x') + "Switch Serial Number\n", false, false,
-         true},
+        {"the words beyond the line limit", {}, std::string(1100, 'x') + "Switch Serial Number\n", false, false, true},
         {"other case", {}, "switch serial number\n", false, false, true},
     };
     for (const auto &c : cases) {
@@ -198,14 +197,14 @@ TEST(ClusterSwitches, MissingInterconnectTypeFailsTheChildrenAndLeavesThePropert
 // ---- Logical hosts, nodes, data services, and the order of it all -----------------
 
 TEST(ClusterChildren, AllSixKindsInTheirOrder) {
-    SimRoot sim({"--node-names", "@local,n1,n2", "--pdbapps", "9", "--lhost", "lh1:n1", "--lhost", "lh2:n2",
-                 "--ds", "oracle", "--ds", "ha-oracle", "--ds", "webserver", "--ds", "nfs"});
+    SimRoot sim({"--node-names", "@local,n1,n2", "--pdbapps", "9", "--lhost", "lh1:n1", "--lhost", "lh2:n2", "--ds",
+                 "oracle", "--ds", "ha-oracle", "--ds", "webserver", "--ds", "nfs"});
     int result = -1;
     std::vector<Rsrc> got = cluster_children(&result);
     EXPECT_EQ(result, 1);
     const std::vector<Rsrc> want = {
-        {8, "CVM"},          {4, "OPS"},  {7, "0"},    {7, "1"},      {6, "lh1"},    {6, "lh2"},
-        {5, local_node()},   {5, "n1"},   {5, "n2"},   {2, "ORACLE"}, {2, "ORACLE"}, {2, "NFS"},
+        {8, "CVM"},        {4, "OPS"}, {7, "0"},  {7, "1"},      {6, "lh1"},    {6, "lh2"},
+        {5, local_node()}, {5, "n1"},  {5, "n2"}, {2, "ORACLE"}, {2, "ORACLE"}, {2, "NFS"},
     };
     EXPECT_EQ(got, want);
 }
@@ -218,11 +217,17 @@ TEST(ClusterChildren, NodeScanBoundsAndGaps) {
         int result;
         std::vector<std::string> nodes;
     } cases[] = {
-        {"host-name key missing for node 1", {"--nodes", "3", "--no-hostname", "node1"}, nullptr, 1,
+        {"host-name key missing for node 1",
+         {"--nodes", "3", "--no-hostname", "node1"},
+         nullptr,
+         1,
          {local_node(), "node2"}},
         {"cmm.nodes smaller than the nodes", {"--nodes", "3"}, "cmm.nodes: 2", 1, {local_node(), "node1"}},
         {"cmm.nodes larger than the nodes", {"--nodes", "2"}, "cmm.nodes: 5", 1, {local_node(), "node1"}},
-        {"cmm.nodes of two billion", {"--nodes", "3", "--no-hostname", "node1"}, "cmm.nodes: 2000000000", 1,
+        {"cmm.nodes of two billion",
+         {"--nodes", "3", "--no-hostname", "node1"},
+         "cmm.nodes: 2000000000",
+         1,
          {local_node(), "node2"}},
         {"cmm.nodes negative", {"--nodes", "2"}, "cmm.nodes: -3", 1, {}},
         {"cmm.nodes not a number", {"--nodes", "2"}, "cmm.nodes: many", 1, {}},
@@ -286,8 +291,8 @@ TEST(ClusterChildren, MissingFilesFailTheQueries) {
 TEST(ClusterChildren, HostileConfigurationValuesRunNothing) {
     SimRoot probe;
     const std::string marker = probe.root() + "/PWNED";
-    SimRoot sim({"--node-names", "@local,a;touch " + marker, "--lhost", "lh$(touch " + marker + ")",
-                 "--net-if-type", "SCI;touch " + marker});
+    SimRoot sim({"--node-names", "@local,a;touch " + marker, "--lhost", "lh$(touch " + marker + ")", "--net-if-type",
+                 "SCI;touch " + marker});
     int result = -1;
     std::vector<Rsrc> got = cluster_children(&result);
     EXPECT_EQ(result, 1);
@@ -326,8 +331,7 @@ TEST(ClusterManagerAttempt, JoinedOnlyWhenConfiguredAnsweringAndListed) {
         {"framework hangs", {"--nodes", "2", "--framework", "@local=hang"}, false, true},
         {"not in the membership list", {"--nodes", "2", "--members", "node1"}, false, true},
         {"host name not configured", {"--node-names", "node1,node2"}, false, false},
-        {"host-name key missing before it", {"--node-names", "node1,@local", "--no-hostname", "node1"}, false,
-         false},
+        {"host-name key missing before it", {"--node-names", "node1,@local", "--no-hostname", "node1"}, false, false},
         {"no cluster name yet", {"--no-cluster-name"}, false, false},
     };
     for (const auto &c : cases) {

@@ -61,7 +61,11 @@ TEST(MembershipScan, ReadsTheLinesAsTheStatusCommandWritesThem) {
         {"a number beyond int is no id", {"membership: 4294967297\n"}, false, 1, 2},
         {"digits run into text", {"membership: 1x\n"}, false, 1, 1},
         {"last line without newline", {"membership: 3"}, false, 3, 1},
-        {"list, unknown, list of another", {"membership: 1\n", "membership: unknown\n", "membership: 2\n"}, false, 1, 6},
+        {"list, unknown, list of another",
+         {"membership: 1\n", "membership: unknown\n", "membership: 2\n"},
+         false,
+         1,
+         6},
         {"list, unknown, list again", {"membership: 1\n", "membership: unknown\n", "membership: 3 1\n"}, false, 1, 1},
     };
     for (const MembershipCase &c : cases) {
@@ -98,9 +102,15 @@ TEST(AfgGroupOf, FirstWordOfEachLineExceptTheHeaderWord) {
         const char *line;
         const char *group;
     } cases[] = {
-        {"bkggrp  adapters status\n", ""}, {"nafo0  hme0 qfe0 OK\n", "nafo0"}, {"nafo1\thme1\n", "nafo1"},
-        {"nafo2\n", "nafo2"},               {"nafo3", "nafo3"},                  {" nafo4 hme0\n", ""},
-        {"\n", ""},                         {"bkggrp2 x\n", "bkggrp2"},         {"bkggrp\n", ""},
+        {"bkggrp  adapters status\n", ""},
+        {"nafo0  hme0 qfe0 OK\n", "nafo0"},
+        {"nafo1\thme1\n", "nafo1"},
+        {"nafo2\n", "nafo2"},
+        {"nafo3", "nafo3"},
+        {" nafo4 hme0\n", ""},
+        {"\n", ""},
+        {"bkggrp2 x\n", "bkggrp2"},
+        {"bkggrp\n", ""},
         {"a;b c\n", "a;b"},
     };
     for (const auto &c : cases) EXPECT_EQ(orv::cnode::afg_group_of(c.line), c.group) << c.line;
@@ -114,10 +124,17 @@ TEST(InNodeList, ComparesEachElementExactly) {
         const char *node;
         bool want;
     } cases[] = {
-        {"node10,node2", "node1", false}, {"node1", "node1", true},   {"node2,node1", "node1", true},
-        {"node2,node10", "node10", true}, {"", "node1", false},        {"node1,", "node1", true},
-        {",node1", "node1", true},         {"Node1", "node1", false},   {"node1 ,node2", "node1", false},
-        {"xnode1", "node1", false},        {"node1x,node1y", "node1", false},
+        {"node10,node2", "node1", false},
+        {"node1", "node1", true},
+        {"node2,node1", "node1", true},
+        {"node2,node10", "node10", true},
+        {"", "node1", false},
+        {"node1,", "node1", true},
+        {",node1", "node1", true},
+        {"Node1", "node1", false},
+        {"node1 ,node2", "node1", false},
+        {"xnode1", "node1", false},
+        {"node1x,node1y", "node1", false},
     };
     for (const auto &c : cases) EXPECT_EQ(orv::cnode::in_node_list(c.list, c.node), c.want) << c.list << " " << c.node;
 }
@@ -417,8 +434,8 @@ std::ostream &operator<<(std::ostream &os, const Rsrc &r) {
 }
 
 TEST(CnodeChildren, GroupsThenPrivateInterfacesForEachKindOfNode) {
-    SimRoot sim({"--nodes", "3", "--members", "@local,node1", "--afg", "@local=nafo0,nafo1", "--afg",
-                 "node1=pub0", "--afg", "node2=pub9"});
+    SimRoot sim({"--nodes", "3", "--members", "@local,node1", "--afg", "@local=nafo0,nafo1", "--afg", "node1=pub0",
+                 "--afg", "node2=pub9"});
     const std::string me = local_node();
     const struct {
         std::string node;
@@ -426,7 +443,9 @@ TEST(CnodeChildren, GroupsThenPrivateInterfacesForEachKindOfNode) {
         std::vector<std::string> rsh;  // argv of the remote shell, if any
     } cases[] = {
         {me,
-         {{11, me + ".nafo0", "nafo0"}, {11, me + ".nafo1", "nafo1"}, {12, me + ".scid0", "scid0"},
+         {{11, me + ".nafo0", "nafo0"},
+          {11, me + ".nafo1", "nafo1"},
+          {12, me + ".scid0", "scid0"},
           {12, me + ".scid1", "scid1"}},
          {}},
         // A member: through rsh on its HA host address.
@@ -463,31 +482,58 @@ TEST(CnodeChildren, ConfigurationGapsAndMonitorFailures) {
     const struct {
         const char *what;
         std::vector<std::string> args;
-        const char *drop_line;   // removed from the cluster configuration file
-        const char *replace;     // put in its place (null: removed)
+        const char *drop_line;  // removed from the cluster configuration file
+        const char *replace;    // put in its place (null: removed)
         bool remove_afgstat;
         std::string afg_report;  // replaces the local report when not empty
         int result;
         std::vector<Rsrc> want;
     } cases[] = {
-        {"empty report: private interfaces only", {"--afg", "@local="}, nullptr, nullptr, false, "", 1,
+        {"empty report: private interfaces only",
+         {"--afg", "@local="},
+         nullptr,
+         nullptr,
+         false,
+         "",
+         1,
          {{12, me + ".scid0", "scid0"}, {12, me + ".scid1", "scid1"}}},
-        {"no private interfaces", {}, "cluster.number.nets", "cluster.number.nets: 0", false, "", 1,
+        {"no private interfaces",
+         {},
+         "cluster.number.nets",
+         "cluster.number.nets: 0",
+         false,
+         "",
+         1,
          {{11, me + ".nafo0", "nafo0"}}},
         {"number of interfaces missing", {}, "cluster.number.nets", nullptr, false, "", 0, {}},
         {"interface key missing", {}, "cluster.node.0.if.1", nullptr, false, "", 0, {}},
         {"node count missing", {}, "cluster.number.nodes", nullptr, false, "", 0, {}},
-        {"host-name key missing before the node", {"--nodes", "3", "--no-hostname", "node1"}, nullptr, nullptr,
-         false, "", 1, {{11, me + ".nafo0", "nafo0"}, {12, me + ".scid0", "scid0"}, {12, me + ".scid1", "scid1"}}},
+        {"host-name key missing before the node",
+         {"--nodes", "3", "--no-hostname", "node1"},
+         nullptr,
+         nullptr,
+         false,
+         "",
+         1,
+         {{11, me + ".nafo0", "nafo0"}, {12, me + ".scid0", "scid0"}, {12, me + ".scid1", "scid1"}}},
         {"monitor missing", {}, nullptr, nullptr, true, "", 0, {}},
         // The tail of a long line is dropped, never read as a group line.
-        {"long report line", {}, nullptr, nullptr, false, "g1 " + std::string(2000, 'x') + " tail\ng2 y\n", 1,
-         {{11, me + ".g1", "g1"}, {11, me + ".g2", "g2"}, {12, me + ".scid0", "scid0"},
-          {12, me + ".scid1", "scid1"}}},
-        {"header word, blank-led and empty lines", {}, nullptr, nullptr, false,
-         "bkggrp x\n\n  indented\ng1 a\ng2\tb\n", 1,
-         {{11, me + ".g1", "g1"}, {11, me + ".g2", "g2"}, {12, me + ".scid0", "scid0"},
-          {12, me + ".scid1", "scid1"}}},
+        {"long report line",
+         {},
+         nullptr,
+         nullptr,
+         false,
+         "g1 " + std::string(2000, 'x') + " tail\ng2 y\n",
+         1,
+         {{11, me + ".g1", "g1"}, {11, me + ".g2", "g2"}, {12, me + ".scid0", "scid0"}, {12, me + ".scid1", "scid1"}}},
+        {"header word, blank-led and empty lines",
+         {},
+         nullptr,
+         nullptr,
+         false,
+         "bkggrp x\n\n  indented\ng1 a\ng2\tb\n",
+         1,
+         {{11, me + ".g1", "g1"}, {11, me + ".g2", "g2"}, {12, me + ".scid0", "scid0"}, {12, me + ".scid1", "scid1"}}},
     };
     for (const auto &c : cases) {
         SimRoot sim(c.args);
@@ -610,8 +656,8 @@ TEST(CnodeHostile, NamesReachTheRemoteShellAsOneWordAndHostileAddressesNever) {
         bool reached;
     } cases[] = {{"h-priv", true}, {hostile, false}};
     for (const auto &c : cases) {
-        SimRoot sim({"--shape-json", R"({"nodes": [{"name": "@local"}, {"name": ")" + json(node) +
-                                         R"(", "hahost": ")" + json(c.hahost) + R"("}]})"});
+        SimRoot sim({"--shape-json", R"({"nodes": [{"name": "@local"}, {"name": ")" + json(node) + R"(", "hahost": ")" +
+                                         json(c.hahost) + R"("}]})"});
         testing::internal::CaptureStdout();
         int result = -1;
         std::vector<Rsrc> got = children(node, &result);

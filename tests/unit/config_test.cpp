@@ -84,10 +84,8 @@ TEST_P(ClusterName, CoreReadsTheSameName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ClusterName,
-    testing::Values(NameCase{"NameAndNewline", "alpha\n", "alpha"},
-                    NameCase{"NameWithoutNewline", "alpha", "alpha"},
-                    NameCase{"EmptyFile", "", std::nullopt},
-                    NameCase{"EmptyFirstLine", "\n", ""},
+    testing::Values(NameCase{"NameAndNewline", "alpha\n", "alpha"}, NameCase{"NameWithoutNewline", "alpha", "alpha"},
+                    NameCase{"EmptyFile", "", std::nullopt}, NameCase{"EmptyFirstLine", "\n", ""},
                     NameCase{"OnlyTheFirstLine", "alpha\nbeta\n", "alpha"},
                     NameCase{"OnlyTheNewlineIsRemoved", " alpha \r\n", " alpha \r"},
                     NameCase{"SeventyNineBytesWhole", std::string(79, 'n') + "\n", std::string(79, 'n')},
@@ -225,7 +223,7 @@ TEST_F(CcdRows, FirstRowWhoseFieldEqualsTheMatch) {
         {"LOGHOST", "gamma", 2, "lh2:gamma:dg3"},
         {"LOGHOST", "dg3", 3, "lh2:gamma:dg3"},
         {"LOGHOST", "short", 0, "short"},
-        {"LOGHOST", "", 2, nullptr},  // "short" has no field 2: passed over
+        {"LOGHOST", "", 2, nullptr},    // "short" has no field 2: passed over
         {"LOGHOST", "lh", 1, nullptr},  // whole field only
         {"LOGHOST", "LH1", 1, nullptr},
         {"OTHER", "lh3", 1, "lh3:z"},
@@ -264,8 +262,7 @@ TEST(GuiReadableList, Table) {
         const char *list;
         const char *shown;
     } cases[] = {
-        {"a,b,c", "a, b, c"}, {"abc", "abc"},  {"", ""},    {"a, b", "a,  b"},
-        {",,", ", , "},        {",a", ", a"}, {"a,", "a, "},
+        {"a,b,c", "a, b, c"}, {"abc", "abc"}, {"", ""}, {"a, b", "a,  b"}, {",,", ", , "}, {",a", ", a"}, {"a,", "a, "},
     };
     for (const auto &c : cases) {
         std::string input = c.list;
@@ -322,37 +319,28 @@ const std::string kNodeOneMissing =
 
 INSTANTIATE_TEST_SUITE_P(
     Files, NodeId,
-    testing::Values(NodeIdCase{"SecondNode", kTwoNodes, "beta", 1},
-                    NodeIdCase{"FirstNode", kTwoNodes, "alpha", 0},
-                    NodeIdCase{"UnknownName", kTwoNodes, "gamma", -1},
-                    NodeIdCase{"CaseMatters", kTwoNodes, "Beta", -1},
-                    NodeIdCase{"NoPrefixMatch", kTwoNodes, "bet", -1},
-                    NodeIdCase{"EmptyName", kTwoNodes, "", -1},
-                    NodeIdCase{"GapStopsTheSearch", kNodeOneMissing, "gamma", -1},
-                    NodeIdCase{"BeforeTheGap", kNodeOneMissing, "alpha", 0},
-                    NodeIdCase{"NoCount", "cluster.node.0.hostname: alpha\n", "alpha", -1},
-                    NodeIdCase{"CountBoundsTheSearch",
-                               "cluster.number.nodes: 1\n" + kTwoNodes.substr(kTwoNodes.find('\n') + 1), "beta",
-                               -1},
-                    NodeIdCase{"CountReadAsAtoi", "cluster.number.nodes: 2 nodes\n" + kTwoNodes, "beta", 1},
-                    NodeIdCase{"CountNotANumber", "cluster.number.nodes: many\ncluster.node.0.hostname: alpha\n",
-                               "alpha", -1},
-                    NodeIdCase{"NegativeCount", "cluster.number.nodes: -2\ncluster.node.0.hostname: alpha\n",
-                               "alpha", -1},
-                    NodeIdCase{"HugeCount", "cluster.number.nodes: 99999999999999\ncluster.node.0.hostname: alpha\n",
-                               "alpha", 0},
-                    NodeIdCase{"CountOfTwoBillion",
-                               "cluster.number.nodes: 2000000000\n" + kTwoNodes.substr(kTwoNodes.find('\n') + 1),
-                               "beta", 1},
-                    NodeIdCase{"CountOfTwoBillionNameNotListed",
-                               "cluster.number.nodes: 2000000000\n" + kTwoNodes.substr(kTwoNodes.find('\n') + 1),
-                               "gamma", -1},
-                    NodeIdCase{"HugeCountStopsAtTheGap",
-                               "cluster.number.nodes: 99999999999999\ncluster.node.0.hostname: alpha\n", "beta", -1},
-                    NodeIdCase{"HostNameByReference",
-                               "cluster.number.nodes: 1\ncluster.node.0.hostname: ${me}\nme: alpha\n", "alpha", 0},
-                    NodeIdCase{"CountByReference", "n: 2\ncluster.number.nodes: ${n}\n" + kTwoNodes.substr(24),
-                               "beta", 1}),
+    testing::Values(
+        NodeIdCase{"SecondNode", kTwoNodes, "beta", 1}, NodeIdCase{"FirstNode", kTwoNodes, "alpha", 0},
+        NodeIdCase{"UnknownName", kTwoNodes, "gamma", -1}, NodeIdCase{"CaseMatters", kTwoNodes, "Beta", -1},
+        NodeIdCase{"NoPrefixMatch", kTwoNodes, "bet", -1}, NodeIdCase{"EmptyName", kTwoNodes, "", -1},
+        NodeIdCase{"GapStopsTheSearch", kNodeOneMissing, "gamma", -1},
+        NodeIdCase{"BeforeTheGap", kNodeOneMissing, "alpha", 0},
+        NodeIdCase{"NoCount", "cluster.node.0.hostname: alpha\n", "alpha", -1},
+        NodeIdCase{"CountBoundsTheSearch", "cluster.number.nodes: 1\n" + kTwoNodes.substr(kTwoNodes.find('\n') + 1),
+                   "beta", -1},
+        NodeIdCase{"CountReadAsAtoi", "cluster.number.nodes: 2 nodes\n" + kTwoNodes, "beta", 1},
+        NodeIdCase{"CountNotANumber", "cluster.number.nodes: many\ncluster.node.0.hostname: alpha\n", "alpha", -1},
+        NodeIdCase{"NegativeCount", "cluster.number.nodes: -2\ncluster.node.0.hostname: alpha\n", "alpha", -1},
+        NodeIdCase{"HugeCount", "cluster.number.nodes: 99999999999999\ncluster.node.0.hostname: alpha\n", "alpha", 0},
+        NodeIdCase{"CountOfTwoBillion",
+                   "cluster.number.nodes: 2000000000\n" + kTwoNodes.substr(kTwoNodes.find('\n') + 1), "beta", 1},
+        NodeIdCase{"CountOfTwoBillionNameNotListed",
+                   "cluster.number.nodes: 2000000000\n" + kTwoNodes.substr(kTwoNodes.find('\n') + 1), "gamma", -1},
+        NodeIdCase{"HugeCountStopsAtTheGap", "cluster.number.nodes: 99999999999999\ncluster.node.0.hostname: alpha\n",
+                   "beta", -1},
+        NodeIdCase{"HostNameByReference", "cluster.number.nodes: 1\ncluster.node.0.hostname: ${me}\nme: alpha\n",
+                   "alpha", 0},
+        NodeIdCase{"CountByReference", "n: 2\ncluster.number.nodes: ${n}\n" + kTwoNodes.substr(24), "beta", 1}),
     [](const testing::TestParamInfo<NodeIdCase> &info) { return std::string(info.param.name); });
 
 // The node host names read in one pass answer what a lookup of each
@@ -440,10 +428,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "cluster.node.0.hostname: alpha\ncluster.node.3.hostname: ${late}\ngarbage\n"
                      "cluster.node.1.hostname: beta\nlate: delta\n",
                      {{0, "alpha"}}},
-        HostnameFile{"AnOverlongLineEndsEveryLookupBehindIt",
-                     "cluster.node.0.hostname: alpha\nlong: " + std::string(3000, 'v') +
-                         "\ncluster.node.1.hostname: beta\n",
-                     {{0, "alpha"}}},
+        HostnameFile{
+            "AnOverlongLineEndsEveryLookupBehindIt",
+            "cluster.node.0.hostname: alpha\nlong: " + std::string(3000, 'v') + "\ncluster.node.1.hostname: beta\n",
+            {{0, "alpha"}}},
         HostnameFile{"ATextAfterANulIsNotRead",
                      std::string("cluster.node.0.hostname: alpha\0beta\ncluster.node.1.hostname: beta\n", 66),
                      {{0, "alpha"}, {1, "beta"}}},
@@ -461,19 +449,21 @@ TEST(CdbScan, EntriesInOrderUpToABadLineAndThePositionKept) {
     ASSERT_EQ(cdbmatch(cdb.get(), "k", &v), CDB_OK);
     std::free(v);
     std::vector<std::string> seen;
-    EXPECT_EQ(orv::cdb::scan(cdb.get(), [&](std::string_view key, const char *value) {
-                  seen.push_back(std::string(key) + "=" + value);
-                  return true;
-              }),
+    EXPECT_EQ(orv::cdb::scan(cdb.get(),
+                             [&](std::string_view key, const char *value) {
+                                 seen.push_back(std::string(key) + "=" + value);
+                                 return true;
+                             }),
               CDB_SYNTAX);
     EXPECT_EQ(seen, (std::vector<std::string>{"k=1", "a=${k}", "b=two words"}));
     // The next lookup goes on from the first "k", past the bad line.
     EXPECT_EQ(cdbnmatch(cdb.get(), "k", &v), CDB_SYNTAX);
     seen.clear();
-    EXPECT_EQ(orv::cdb::scan(cdb.get(), [&](std::string_view key, const char *) {
-                  seen.emplace_back(key);
-                  return seen.size() < 2;
-              }),
+    EXPECT_EQ(orv::cdb::scan(cdb.get(),
+                             [&](std::string_view key, const char *) {
+                                 seen.emplace_back(key);
+                                 return seen.size() < 2;
+                             }),
               CDB_OK);
     EXPECT_EQ(seen, (std::vector<std::string>{"k", "a"}));
     EXPECT_EQ(orv::cdb::scan(nullptr, [](std::string_view, const char *) { return true; }), CDB_BADHANDLE);

@@ -26,18 +26,15 @@ struct FieldCase {
 
 TEST(DsRowField, FollowsEveryCaseOfTheSplitter) {
     const FieldCase cases[] = {
-        {"x:y:z", 0, 1, "x"},  {"x:y:z", 1, 1, "y"},    {"x:y:z", 2, 1, "z"},  {"x:y:z", 3, 0, nullptr},
-        {"x:y:z", 9, 0, nullptr},
-        {":y", 0, 1, ""},      {":y", 1, 1, "y"},       {":y", 2, 0, nullptr},
-        {"x::z", 1, 1, ""},    {"x::z", 2, 1, "z"},
-        {"x:y:", 2, 1, nullptr}, {"x:y:", 9, 1, nullptr}, {"x:y:", 1, 1, "y"},
-        {"p::r", 1, 1, ""},    {"p::r", 2, 1, "r"},     {"p::r", 3, 0, nullptr},
-        {"p:q:", 5, 1, nullptr},
-        {"", 0, 1, nullptr},   {"", 3, 1, nullptr},
-        {":", 0, 1, ""},       {":", 1, 1, nullptr},    {"::", 1, 1, ""},      {"::", 2, 1, nullptr},
-        {"abc", 0, 1, "abc"},  {"abc", 1, 0, nullptr},
-        {"a:b", -1, 0, nullptr},
-        {"\xff\x01:\x7f", 1, 1, "\x7f"},
+        {"x:y:z", 0, 1, "x"},     {"x:y:z", 1, 1, "y"},     {"x:y:z", 2, 1, "z"},
+        {"x:y:z", 3, 0, nullptr}, {"x:y:z", 9, 0, nullptr}, {":y", 0, 1, ""},
+        {":y", 1, 1, "y"},        {":y", 2, 0, nullptr},    {"x::z", 1, 1, ""},
+        {"x::z", 2, 1, "z"},      {"x:y:", 2, 1, nullptr},  {"x:y:", 9, 1, nullptr},
+        {"x:y:", 1, 1, "y"},      {"p::r", 1, 1, ""},       {"p::r", 2, 1, "r"},
+        {"p::r", 3, 0, nullptr},  {"p:q:", 5, 1, nullptr},  {"", 0, 1, nullptr},
+        {"", 3, 1, nullptr},      {":", 0, 1, ""},          {":", 1, 1, nullptr},
+        {"::", 1, 1, ""},         {"::", 2, 1, nullptr},    {"abc", 0, 1, "abc"},
+        {"abc", 1, 0, nullptr},   {"a:b", -1, 0, nullptr},  {"\xff\x01:\x7f", 1, 1, "\x7f"},
     };
     for (const FieldCase &c : cases) {
         char *f = reinterpret_cast<char *>(1);
@@ -103,8 +100,8 @@ TEST(DsTables, HoldTheEntriesTheConsoleShows) {
         const ccdprop_t *table;
         Lines entries;
     };
-    const Lines ora_head = {"1:Name", "2:10", "3:Probe cycle", "4:Fault probe timeout", "5:Connectivity probe cycle",
-                            "6:Restart delay"};
+    const Lines ora_head = {
+        "1:Name", "2:10", "3:Probe cycle", "4:Fault probe timeout", "5:Connectivity probe cycle", "6:Restart delay"};
     auto with = [](Lines head, Lines tail) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
@@ -119,21 +116,27 @@ TEST(DsTables, HoldTheEntriesTheConsoleShows) {
           "8:Fault monitor check timeout"}},
         {"ds_depend", get_dsdepend_prop_arr(), {"1:Dependeny list"}},
         {"ds_pkginfo", get_dspkginfo_prop_arr(), {"1:8"}},
-        {"ora", get_ora_prop_arr(), with(ora_head, {"7:User name/password", "8:Parameter file name", "9:Listener name"})},
+        {"ora", get_ora_prop_arr(),
+         with(ora_head, {"7:User name/password", "8:Parameter file name", "9:Listener name"})},
         {"syb", get_syb_prop_arr(),
-         with(ora_head, {"7:User name/password", "8:Run file name", "9:Backup server name",
-                         "10:Run file for backup server"})},
+         with(ora_head,
+              {"7:User name/password", "8:Run file name", "9:Backup server name", "10:Run file for backup server"})},
         {"infx", get_infx_prop_arr(), with(ora_head, {"7:Monitored data base", "8:Server name"})},
-        {"news", get_news_prop_arr(),
+        {"news",
+         get_news_prop_arr(),
          {"0:Name", "1:10", "2:Base directory of product installation", "3:Retry times", "4:Port number"}},
-        {"http", get_http_prop_arr(),
+        {"http",
+         get_http_prop_arr(),
          {"0:Name", "1:10", "2:Base directory of product installation", "3:Retry times", "4:Port number"}},
         {"mail", get_mail_prop_arr(), {"0:Name", "1:10", "2:Retry times", "3:Retry interval", "4:Configuration file"}},
-        {"dns", get_dns_prop_arr(),
+        {"dns",
+         get_dns_prop_arr(),
          {"0:Name", "1:10", "2:Start program path", "3:Retry times", "4:Configuration directory"}},
-        {"probe", get_probe_prop_arr(),
+        {"probe",
+         get_probe_prop_arr(),
          {"1:Fault probe program", "2:Probe cycle", "3:Fault probe timeout", "4:Takeover flag"}},
-        {"mail_conf", get_mailconf_prop_arr(),
+        {"mail_conf",
+         get_mailconf_prop_arr(),
          {"1:Domain name", "2:Post Office", "3:Mail program directory", "4:Mailbox directory", "5:User name",
           "6:MTA universal id", "7:MTA global id", "8:New user forms", "9:???", "10:???"}},
     };
@@ -167,12 +170,18 @@ TEST(DsRowKeys, MapTheInstanceKinds) {
         const char *key;  // null: none
     };
     const Case cases[] = {
-        {get_dbms_key, "ORACLE", "HAORACLE"}, {get_dbms_key, "SYBASE", "HASYBASE"},
-        {get_dbms_key, "INFORMIX", "HAINFORMIX"}, {get_dbms_key, "HTTP", nullptr},
-        {get_dbms_key, "oracle", nullptr},    {get_dbms_key, "OPS", nullptr},
-        {get_ipro_key, "HTTP", "NSHTTP"},     {get_ipro_key, "NEWS", "NSNEWS"},
-        {get_ipro_key, "MAIL", "NSMAIL"},     {get_ipro_key, "DNS", "DNS"},
-        {get_ipro_key, "ORACLE", nullptr},    {get_ipro_key, "NFS", nullptr},
+        {get_dbms_key, "ORACLE", "HAORACLE"},
+        {get_dbms_key, "SYBASE", "HASYBASE"},
+        {get_dbms_key, "INFORMIX", "HAINFORMIX"},
+        {get_dbms_key, "HTTP", nullptr},
+        {get_dbms_key, "oracle", nullptr},
+        {get_dbms_key, "OPS", nullptr},
+        {get_ipro_key, "HTTP", "NSHTTP"},
+        {get_ipro_key, "NEWS", "NSNEWS"},
+        {get_ipro_key, "MAIL", "NSMAIL"},
+        {get_ipro_key, "DNS", "DNS"},
+        {get_ipro_key, "ORACLE", nullptr},
+        {get_ipro_key, "NFS", nullptr},
         {get_ipro_key, "", nullptr},
     };
     for (const Case &c : cases) {
@@ -301,7 +310,9 @@ TEST(DsInitCcdProps, OnePropertyPerEntryOfEveryChosenRow) {
          {"7|<null>|<null>|oracle", "0|Has monitor|Has monitor|No", "9|<null>|<null>|<null>",
           "0|Base directory path|Base directory path|<null>"}},
         {"choices in order, empty ones skipped",
-         {{"p:/pkg/a", get_dspkginfo_prop_arr()}, {nullptr, get_dsinfo_prop_arr()}, {"d:svc1,svc2", get_dsdepend_prop_arr()}},
+         {{"p:/pkg/a", get_dspkginfo_prop_arr()},
+          {nullptr, get_dsinfo_prop_arr()},
+          {"d:svc1,svc2", get_dsdepend_prop_arr()}},
          {"8|<null>|<null>|/pkg/a", "0|Dependeny list|Dependeny list|svc1,svc2"}},
         {"password hidden",
          {{"x:ora1:lh1:60:30:120:5:scott/tiger:/p/init.ora:LISTENER", get_ora_prop_arr()}},
@@ -317,9 +328,8 @@ TEST(DsInitCcdProps, OnePropertyPerEntryOfEveryChosenRow) {
         for (const auto &[row, table] : c.choices) choices.push_back({row ? strdup(row) : nullptr, table});
         dstest::PropList out;
         prop_val_t dummy{nullptr, nullptr};
-        ASSERT_EQ(init_ccd_props(choices.empty() ? &dummy : choices.data(), static_cast<int>(choices.size()),
-                                 &out.list),
-                  1)
+        ASSERT_EQ(
+            init_ccd_props(choices.empty() ? &dummy : choices.data(), static_cast<int>(choices.size()), &out.list), 1)
             << c.label;
         ASSERT_NE(out.list, nullptr) << c.label;  // an empty list is still a list
         EXPECT_EQ(dstest::props(out.list), c.expected) << c.label;

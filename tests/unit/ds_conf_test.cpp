@@ -84,25 +84,19 @@ Lines table_of(const char *type, std::string *path = nullptr) {
 
 TEST(DsConfTables, EveryKindHasItsFileAndTable) {
     std::string path;
-    EXPECT_EQ(table_of("SAP", &path),
-              (Lines{"NAME|Name of the instance",
-                     "LOGICAL_HOST|Logical host",
-                     "PROG|Fault monitor program path",
-                     "INTERVAL|Fault probe interval",
-                     "YOUR_SAP_SID|SAP System ID",
-                     "CI_INSTANCE_ID|Central instance (CI) ID",
-                     "SAP_ADMIN_LOGIN_NAME|SAP administrator",
-                     "DB_ADMIN_LOGIN_NAME|Database administrator",
-                     "DB_LOGICAL_HOSTNAME|Database logical host",
-                     "LOG_DB_WARNING|Log database warnings",
-                     "CI_STARTSAP_RETRY_CNT|CI start retry times",
-                     "CI_STARTSAP_RETRY_INTERVAL|CI start retry interval",
-                     "TIME_ALLOWED_TO_STOP_ALL_INSTANCES_BEFORE_CI_START|Stop all instances timeout before CI start",
-                     "ALLOW_CI_START_IF_FOREGROUNDED_STOP_ALL_INSTANCES_RETURNS_ERROR|Start CI if stopping all "
-                     "instances fails",
-                     "NUM_CI_RESTARTS_ON_LOCAL_NODE|Number of restarts of CI on local node",
-                     "NUM_PROBE_SUCCESSES_TO_RESET_RESTART_CNT|Number of probe successes to reset the restart count",
-                     "ALLOW_CI_FAILOVER|Allow failover of CI"}));
+    EXPECT_EQ(
+        table_of("SAP", &path),
+        (Lines{"NAME|Name of the instance", "LOGICAL_HOST|Logical host", "PROG|Fault monitor program path",
+               "INTERVAL|Fault probe interval", "YOUR_SAP_SID|SAP System ID", "CI_INSTANCE_ID|Central instance (CI) ID",
+               "SAP_ADMIN_LOGIN_NAME|SAP administrator", "DB_ADMIN_LOGIN_NAME|Database administrator",
+               "DB_LOGICAL_HOSTNAME|Database logical host", "LOG_DB_WARNING|Log database warnings",
+               "CI_STARTSAP_RETRY_CNT|CI start retry times", "CI_STARTSAP_RETRY_INTERVAL|CI start retry interval",
+               "TIME_ALLOWED_TO_STOP_ALL_INSTANCES_BEFORE_CI_START|Stop all instances timeout before CI start",
+               "ALLOW_CI_START_IF_FOREGROUNDED_STOP_ALL_INSTANCES_RETURNS_ERROR|Start CI if stopping all "
+               "instances fails",
+               "NUM_CI_RESTARTS_ON_LOCAL_NODE|Number of restarts of CI on local node",
+               "NUM_PROBE_SUCCESSES_TO_RESET_RESTART_CNT|Number of probe successes to reset the restart count",
+               "ALLOW_CI_FAILOVER|Allow failover of CI"}));
     EXPECT_EQ(path, kSapFile);
     EXPECT_EQ(table_of("LDAP", &path),
               (Lines{"NAME|Name of the instance", "LOGICAL_HOST|Logical host", "INTERVAL|Fault probe interval",
@@ -114,9 +108,8 @@ TEST(DsConfTables, EveryKindHasItsFileAndTable) {
               (Lines{"NAME|Name of the instance", "LOGICAL_HOST|Logical host", "START|Start method path",
                      "INTERVAL|Fault probe interval", "TIMEOUT|Fault probe timeout", "TAKEOVER|Takeover flag",
                      "PORT|Port number", "BASE_DIR|Base directory of product installation",
-                     "CONF_DIR|Configuration directory", "RETRY_TIMES|Retry times",
-                     "PROG|Fault monitor program path", "REMOTE|Run Fault monitor remotely",
-                     "LOCAL|Run Fault monitor locally"}));
+                     "CONF_DIR|Configuration directory", "RETRY_TIMES|Retry times", "PROG|Fault monitor program path",
+                     "REMOTE|Run Fault monitor remotely", "LOCAL|Run Fault monitor locally"}));
     EXPECT_EQ(path, kLotusFile);
     EXPECT_EQ(table_of("TIVOLI", &path),
               (Lines{"NAME|Name of the instance", "LOGICAL_HOST|Logical host", "START|Start method path",
@@ -167,39 +160,52 @@ TEST(DsConfInstances, ListsTheBlocksOfTheFile) {
         {"filtered", kSapTwo, "lh2", true, {"3|lh2.SAP.sap2|sap2"}},
         {"filter is exact", kSapTwo, "LH2", true, {}},
         {"filter is whole", kSapTwo, "lh", true, {}},
-        {"host before name", "INSTANCE\n LOGICAL_HOST = lh1\n NAME = sap1\nINSTANCE\n NAME = sap2\n LOGICAL_HOST = lh2\n",
-         nullptr, true, {"3|lh2.SAP.sap2|sap2"}},
+        {"host before name",
+         "INSTANCE\n LOGICAL_HOST = lh1\n NAME = sap1\nINSTANCE\n NAME = sap2\n LOGICAL_HOST = lh2\n",
+         nullptr,
+         true,
+         {"3|lh2.SAP.sap2|sap2"}},
         {"commented block", "#INSTANCE\n#\tNAME = sap1\n#\tLOGICAL_HOST = lh1\n", nullptr, true, {}},
         {"no blanks", "INSTANCE\nNAME=sap1\nLOGICAL_HOST=lh1\n", nullptr, true, {"3|lh1.SAP.sap1|sap1"}},
         {"outside a block", "NAME = sap1\nLOGICAL_HOST = lh1\n", nullptr, true, {}},
         // A line whose key merely contains NAME is a name line.
-        {"name-like key", "INSTANCE\n NAME = sap1\n DB_LOGICAL_HOSTNAME = db\n LOGICAL_HOST = lh1\n", nullptr, true,
+        {"name-like key",
+         "INSTANCE\n NAME = sap1\n DB_LOGICAL_HOSTNAME = db\n LOGICAL_HOST = lh1\n",
+         nullptr,
+         true,
          {"3|lh1.SAP.db|db"}},
         // A name line without a value closes the block.
         {"name without value", "INSTANCE\n NAME =\n LOGICAL_HOST = lh1\n", nullptr, true, {}},
         {"host without value", "INSTANCE\n NAME = s\n LOGICAL_HOST = ;\n", nullptr, true, {}},
         // After LOGICAL_HOST the block is closed: a further host line of it is
         // ignored.
-        {"closed after host", "INSTANCE\n NAME = s\n LOGICAL_HOST = a\n LOGICAL_HOST = b\n", nullptr, true,
+        {"closed after host",
+         "INSTANCE\n NAME = s\n LOGICAL_HOST = a\n LOGICAL_HOST = b\n",
+         nullptr,
+         true,
          {"3|a.SAP.s|s"}},
         // A block without a NAME line is not recorded under the name of the
         // block before it.
-        {"block without name", "INSTANCE\n NAME = sap1\n LOGICAL_HOST = lh1\nINSTANCE\n LOGICAL_HOST = lh2\n",
-         nullptr, true, {"3|lh1.SAP.sap1|sap1"}},
+        {"block without name",
+         "INSTANCE\n NAME = sap1\n LOGICAL_HOST = lh1\nINSTANCE\n LOGICAL_HOST = lh2\n",
+         nullptr,
+         true,
+         {"3|lh1.SAP.sap1|sap1"}},
         {"name line then new block", "INSTANCE\n NAME = sap1\nINSTANCE\n LOGICAL_HOST = lh2\n", nullptr, true, {}},
         {"limit of 99", many, nullptr, true, {}},
         // A line longer than the line buffer is passed over whole: the tail of
         // a long comment is not read as a setting.
         {"long comment", "INSTANCE\n" + long_line + " LOGICAL_HOST = lh1\n", nullptr, true, {}},
         {"long name line", "INSTANCE\n NAME = " + std::string(260, 'n') + "\n LOGICAL_HOST = lh1\n", nullptr, true, {}},
-        {"binary bytes", std::string(kBinary, sizeof kBinary - 1), nullptr, true,
-         {"3|lh1.SAP.s|s"}},
+        {"binary bytes", std::string(kBinary, sizeof kBinary - 1), nullptr, true, {"3|lh1.SAP.s|s"}},
         {"empty file", "", nullptr, true, {}},
         {"no final newline", "INSTANCE\n NAME = s\n LOGICAL_HOST = lh1", nullptr, true, {"3|lh1.SAP.s|s"}},
         {"overlong full name",
          "INSTANCE\n NAME = " + std::string(100, 'n') + "\n LOGICAL_HOST = " + std::string(200, 'h') +
              "\nINSTANCE\n NAME = s\n LOGICAL_HOST = lh1\n",
-         nullptr, true, {"3|lh1.SAP.s|s"}},
+         nullptr,
+         true,
+         {"3|lh1.SAP.s|s"}},
     };
     for (const ListCase &c : cases) {
         dstest::TempRoot root;
@@ -272,22 +278,33 @@ TEST(DsConfProperties, ReportsTheSettingsOfOneBlock) {
         {"unknown instance", "SAP", kSapTwo, "sap9", {}},
         {"case matters", "SAP", kSapTwo, "SAP1", {}},
         // A key needs a blank or tab after it; one in the first column counts.
-        {"key rule", "LDAP", "INSTANCE\n NAME = d1\n PORT=80\nTIMEOUT = 5\n\tRETRY_INTERVAL = 7\n", "d1",
+        {"key rule",
+         "LDAP",
+         "INSTANCE\n NAME = d1\n PORT=80\nTIMEOUT = 5\n\tRETRY_INTERVAL = 7\n",
+         "d1",
          {"NAME=d1", "TIMEOUT=5", "RETRY_INTERVAL=7"}},
         // A setting written twice is reported twice.
         {"twice", "TIVOLI", "INSTANCE\n NAME = t1\n PORT = 1\n PORT = 2\n", "t1", {"NAME=t1", "PORT=1", "PORT=2"}},
-        {"no more than the table", "TIVOLI",
-         "INSTANCE\n NAME = t1\n" + [] {
-             std::string s;
-             for (int i = 0; i < 20; ++i) s += " PORT = " + std::to_string(i) + "\n";
-             return s;
-         }(),
+        {"no more than the table",
+         "TIVOLI",
+         "INSTANCE\n NAME = t1\n" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 20; ++i) s += " PORT = " + std::to_string(i) + "\n";
+                 return s;
+             }(),
          "t1",
          {"NAME=t1", "PORT=0", "PORT=1", "PORT=2", "PORT=3", "PORT=4", "PORT=5", "PORT=6", "PORT=7", "PORT=8",
           "PORT=9"}},
-        {"comments skipped", "LOTUS", "INSTANCE\n NAME = n1\n# PORT = 1\n REMOTE = yes\n", "n1",
+        {"comments skipped",
+         "LOTUS",
+         "INSTANCE\n NAME = n1\n# PORT = 1\n REMOTE = yes\n",
+         "n1",
          {"NAME=n1", "REMOTE=yes"}},
-        {"setting without value", "LOTUS", "INSTANCE\n NAME = n1\n PORT = ;\n LOCAL = no\n", "n1",
+        {"setting without value",
+         "LOTUS",
+         "INSTANCE\n NAME = n1\n PORT = ;\n LOCAL = no\n",
+         "n1",
          {"NAME=n1", "LOCAL=no"}},
         {"unknown keys", "LOTUS", "INSTANCE\n NAME = n1\n COLOUR = red\n", "n1", {"NAME=n1"}},
     };

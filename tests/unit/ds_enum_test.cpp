@@ -102,7 +102,8 @@ TEST(DsInstances, RowLimitsAndMalformedRows) {
         {"null logical host", "HAORACLE:x:a:\n", {"3|ORACLE.a|a"}},
         {"binary bytes", "HAORACLE:\x01\xff:\xfe:lh\x80\n", {"3|lh\x80.ORACLE.\xfe|\xfe"}},
         {"overlong full name skipped",
-         "HAORACLE:x:" + std::string(250, 'n') + ":lh1\nHAORACLE:x:b:lh1\n", {"3|lh1.ORACLE.b|b"}},
+         "HAORACLE:x:" + std::string(250, 'n') + ":lh1\nHAORACLE:x:b:lh1\n",
+         {"3|lh1.ORACLE.b|b"}},
         {"no rows", "LOGHOST:lh1\n", {}},
     };
     for (const Case &c : cases) {

@@ -19,10 +19,10 @@ struct InitCase {
 
 TEST(DsInitState, TheDataServicesStateOverridesTheInstances) {
     const InitCase cases[] = {
-        {1, 1, "Up", 1, "Up"},           {1, 2, "Down", 2, "Down"},     {1, 6, "Unknown", 6, "Unknown"},
-        {1, 2, "Not Ok", 2, "Not Ok"},   {2, 1, "Up", 2, "Down"},       {2, 6, "Unknown", 2, "Down"},
-        {6, 1, "Up", 6, "Unknown"},      {6, 2, "Down", 6, "Unknown"},  {1, 1, nullptr, 6, "Unknown"},
-        {2, 1, nullptr, 6, "Unknown"},   {3, 1, "Up", 1, "Up"},
+        {1, 1, "Up", 1, "Up"},         {1, 2, "Down", 2, "Down"},    {1, 6, "Unknown", 6, "Unknown"},
+        {1, 2, "Not Ok", 2, "Not Ok"}, {2, 1, "Up", 2, "Down"},      {2, 6, "Unknown", 2, "Down"},
+        {6, 1, "Up", 6, "Unknown"},    {6, 2, "Down", 6, "Unknown"}, {1, 1, nullptr, 6, "Unknown"},
+        {2, 1, nullptr, 6, "Unknown"}, {3, 1, "Up", 1, "Up"},
     };
     for (const InitCase &c : cases) {
         dstest::State st;
@@ -47,9 +47,9 @@ TEST(DsNfsState, StatusTextsIgnoringCase) {
         const char *state;
     };
     const Case cases[] = {
-        {"OK", 1, "Ok"},         {"ok", 1, "Ok"},           {"Ok", 1, "Ok"},      {"NOTOK", 2, "Not Ok"},
-        {"NotOk", 2, "Not Ok"},  {"notok", 2, "Not Ok"},    {"OK  ", 6, "Unknown"}, {" OK", 6, "Unknown"},
-        {"NOT OK", 6, "Unknown"}, {"", 6, "Unknown"},       {"OKAY", 6, "Unknown"}, {"\xff", 6, "Unknown"},
+        {"OK", 1, "Ok"},          {"ok", 1, "Ok"},        {"Ok", 1, "Ok"},        {"NOTOK", 2, "Not Ok"},
+        {"NotOk", 2, "Not Ok"},   {"notok", 2, "Not Ok"}, {"OK  ", 6, "Unknown"}, {" OK", 6, "Unknown"},
+        {"NOT OK", 6, "Unknown"}, {"", 6, "Unknown"},     {"OKAY", 6, "Unknown"}, {"\xff", 6, "Unknown"},
     };
     for (const Case &c : cases) {
         dstest::State st;
@@ -68,16 +68,19 @@ TEST(DsIpAddr, CopiesTheWholeAddressOrNothing) {
     const std::string longest(ORVADM_IP_ADDR_MAX - 1, 'a'), too_long(ORVADM_IP_ADDR_MAX, 'b');
     root.write("/etc/opt/QTRXcluster/conf/c.cdb",
                "cluster.node.0.hahost: alpha-priv\n"
-               "cluster.node.1.hahost: " + longest + "\n"
-               "cluster.node.2.hahost: " + too_long + "\n");
+               "cluster.node.1.hahost: " +
+                   longest +
+                   "\n"
+                   "cluster.node.2.hahost: " +
+                   too_long + "\n");
     cdb_handle_t *cdb = cdbopen(orv::rooted("/etc/opt/QTRXcluster/conf/c.cdb").c_str());
     ASSERT_NE(cdb, nullptr);
     struct Case {
         int id;
         const char *addr;  // null: none
     };
-    for (Case c : {Case{0, "alpha-priv"}, Case{1, longest.c_str()}, Case{2, nullptr}, Case{3, nullptr},
-                   Case{-1, nullptr}}) {
+    for (Case c :
+         {Case{0, "alpha-priv"}, Case{1, longest.c_str()}, Case{2, nullptr}, Case{3, nullptr}, Case{-1, nullptr}}) {
         char buf[ORVADM_IP_ADDR_MAX] = "untouched";
         int got = get_ip_addr(cdb, c.id, buf);
         if (c.addr == nullptr) {

@@ -45,7 +45,8 @@ TEST(DsQueries, ListsTellFailureFromNothingToReport) {
     dstest::TempRoot root;
     root.write(kCcd, kRows);
     const ListCase cases[] = {
-        {"all instances", [] { return orv::ds::instances("oracle", std::nullopt); },
+        {"all instances",
+         [] { return orv::ds::instances("oracle", std::nullopt); },
          {"3|lh1.ORACLE.ora1|ora1", "3|lh2.ORACLE.ora2|ora2"}},
         {"on one host", [] { return orv::ds::instances("ha-oracle", "lh2"); }, {"3|lh2.ORACLE.ora2|ora2"}},
         {"none on the host", [] { return orv::ds::instances("ORACLE", "lh9"); }, {"null"}},

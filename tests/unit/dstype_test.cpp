@@ -14,11 +14,24 @@ struct Case {
 
 TEST(DsType, ClassifiesByEarliestTableEntryFound) {
     const Case cases[] = {
-        {"", nullptr},          {"ha-oracle", "ORACLE"}, {"Oracle", "ORACLE"},  {"ORACLE", "ORACLE"},
-        {"nshttp", "HTTP"},     {"nsnews", "NEWS"},      {"nsldap", "LDAP"},    {"sap_oracle", "ORACLE"},
-        {"dns_nfs", "DNS"},     {"nfs-dns", "DNS"},      {"MAIL_DNS", "MAIL"},  {"webserver", nullptr},
-        {"lh1.SYBASE.s1", "SYBASE"}, {"informix", "INFORMIX"}, {"tivoli", "TIVOLI"}, {"xps", "XPS"},
-        {"QTRXcluster.ha.oracle", "ORACLE"}, {"\xff\xfe", nullptr},
+        {"", nullptr},
+        {"ha-oracle", "ORACLE"},
+        {"Oracle", "ORACLE"},
+        {"ORACLE", "ORACLE"},
+        {"nshttp", "HTTP"},
+        {"nsnews", "NEWS"},
+        {"nsldap", "LDAP"},
+        {"sap_oracle", "ORACLE"},
+        {"dns_nfs", "DNS"},
+        {"nfs-dns", "DNS"},
+        {"MAIL_DNS", "MAIL"},
+        {"webserver", nullptr},
+        {"lh1.SYBASE.s1", "SYBASE"},
+        {"informix", "INFORMIX"},
+        {"tivoli", "TIVOLI"},
+        {"xps", "XPS"},
+        {"QTRXcluster.ha.oracle", "ORACLE"},
+        {"\xff\xfe", nullptr},
     };
     for (const Case &c : cases) {
         const char *got = get_ds_type(c.input);

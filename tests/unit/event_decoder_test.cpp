@@ -62,9 +62,18 @@ TEST(EventMessageParts, MessageNumberReadsAsAtoi) {
         const char *text;
         int value;
     } cases[] = {
-        {"1001", 1001}, {"", 0},     {"x", 0},         {" \t12ab", 12},       {"-3", -3},
-        {"+4", 4},      {"0x10", 0}, {"007", 7},       {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
-        {"2147483647", INT_MAX},     {"-2147483648", INT_MIN},
+        {"1001", 1001},
+        {"", 0},
+        {"x", 0},
+        {" \t12ab", 12},
+        {"-3", -3},
+        {"+4", 4},
+        {"0x10", 0},
+        {"007", 7},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
     };
     for (const Case &c : cases) EXPECT_EQ(orv::atoi_clamped(c.text), c.value) << c.text;
 }
@@ -86,17 +95,16 @@ struct TestEntry {
 // Port lookups that answer from fixed tables and count their calls.
 struct FakePorts {
     std::vector<std::string> asked;
-    orv::event::PortLookup lookup{
-        [this](std::string_view adapter) -> std::optional<std::string> {
-            asked.push_back("adapter " + std::string(adapter));
-            if (adapter == "1") return "1.4";
-            return std::nullopt;
-        },
-        [this](std::string_view sw, std::string_view node) -> std::optional<std::string> {
-            asked.push_back("switch " + std::string(sw) + " node " + std::string(node));
-            if (sw == "0" && node == "2") return "0.2";
-            return std::nullopt;
-        }};
+    orv::event::PortLookup lookup{[this](std::string_view adapter) -> std::optional<std::string> {
+                                      asked.push_back("adapter " + std::string(adapter));
+                                      if (adapter == "1") return "1.4";
+                                      return std::nullopt;
+                                  },
+                                  [this](std::string_view sw, std::string_view node) -> std::optional<std::string> {
+                                      asked.push_back("switch " + std::string(sw) + " node " + std::string(node));
+                                      if (sw == "0" && node == "2") return "0.2";
+                                      return std::nullopt;
+                                  }};
 };
 
 struct DecodeCase {
@@ -117,7 +125,8 @@ const std::string kLoghost = "QTRXcluster.loghost.";
 const std::string kSvc = "QTRXcluster.ha.svcenrol.";
 const std::string kNoPort = "ORV::SyslogDecoderImpl:no matching port found\n";
 // $0 and $1 as the first two words, $2 to $4 as the optional words after.
-const std::string kWords = "([a-z0-9_.-]*)$0 ([a-z0-9_.-]*)$1( ([a-z0-9_.-]*)$2){0,1}( ([a-z0-9_.-]*)$3){0,1}( ([a-z0-9_.-]*)$4){0,1}";
+const std::string kWords =
+    "([a-z0-9_.-]*)$0 ([a-z0-9_.-]*)$1( ([a-z0-9_.-]*)$2){0,1}( ([a-z0-9_.-]*)$3){0,1}( ([a-z0-9_.-]*)$4){0,1}";
 
 TEST(EventDecode, RulesOfTheMessageIds) {
     const DecodeCase cases[] = {
@@ -129,12 +138,39 @@ TEST(EventDecode, RulesOfTheMessageIds) {
         {"adapter 4051", kVlkd + "4051", kWords, "1 m", true, "1.4", "m", "", nullptr, "", {"adapter 1"}},
         {"adapter without port", kVlkd + "1051", kWords, "7 m", false, "", "", "", nullptr, kNoPort, {"adapter 7"}},
         // $0, a switch, becomes the port of the node in $2.
-        {"switch 5010", kMonitor + "5010", kWords, "0 m 2", true, "0.2", "m", "2", nullptr,
-         "------QTRXcluster.vlk.monitor.5010 received\n", {"switch 0 node 2"}},
-        {"switch 6010", kMonitor + "6010", kWords, "0 m 2", true, "0.2", "m", "2", nullptr,
-         "------QTRXcluster.vlk.monitor.6010 received\n", {"switch 0 node 2"}},
-        {"switch without port", kMonitor + "5010", kWords, "1 m 2", false, "", "", "", nullptr,
-         "------QTRXcluster.vlk.monitor.5010 received\n" + kNoPort, {"switch 1 node 2"}},
+        {"switch 5010",
+         kMonitor + "5010",
+         kWords,
+         "0 m 2",
+         true,
+         "0.2",
+         "m",
+         "2",
+         nullptr,
+         "------QTRXcluster.vlk.monitor.5010 received\n",
+         {"switch 0 node 2"}},
+        {"switch 6010",
+         kMonitor + "6010",
+         kWords,
+         "0 m 2",
+         true,
+         "0.2",
+         "m",
+         "2",
+         nullptr,
+         "------QTRXcluster.vlk.monitor.6010 received\n",
+         {"switch 0 node 2"}},
+        {"switch without port",
+         kMonitor + "5010",
+         kWords,
+         "1 m 2",
+         false,
+         "",
+         "",
+         "",
+         nullptr,
+         "------QTRXcluster.vlk.monitor.5010 received\n" + kNoPort,
+         {"switch 1 node 2"}},
         // Logical host messages only for nfs.
         {"loghost 1050 nfs", kLoghost + "1050", kWords, "nfs lh1", true, "nfs", "lh1", "", "NFS", "", {}},
         {"loghost 3010 nfs", kLoghost + "3010", kWords, "nfs lh1", true, "nfs", "lh1", "", "NFS", "", {}},
@@ -147,7 +183,17 @@ TEST(EventDecode, RulesOfTheMessageIds) {
         {"svcenrol 2003", kSvc + "2003", kWords, "sap_oracle x", true, "ORACLE", "x", "", "ORACLE", "", {}},
         {"svcenrol 2004", kSvc + "2004", kWords, "dns_nfs x", true, "DNS", "x", "", "DNS", "", {}},
         {"svcenrol no type", kSvc + "2001", kWords, "webserver x", false, "", "", "", nullptr, "", {}},
-        {"svcenrol 2005 has no rule", kSvc + "2005", kWords, "webserver x", true, "webserver", "x", "", nullptr, "", {}},
+        {"svcenrol 2005 has no rule",
+         kSvc + "2005",
+         kWords,
+         "webserver x",
+         true,
+         "webserver",
+         "x",
+         "",
+         nullptr,
+         "",
+         {}},
         // An empty $0 skips every rule.
         {"empty $0 scid", kVlkd + "1001", kWords, " m", true, "", "m", "", nullptr, "", {}},
         {"empty $0 adapter", kVlkd + "1051", kWords, " m", true, "", "m", "", nullptr, "", {}},
@@ -155,15 +201,42 @@ TEST(EventDecode, RulesOfTheMessageIds) {
         {"empty $0 loghost", kLoghost + "1050", kWords, " m", true, "", "m", "", nullptr, "", {}},
         {"empty $0 svcenrol", kSvc + "2001", kWords, " m", true, "", "m", "", nullptr, "", {}},
         // A data-service type in the id prefix composes the resource name.
-        {"prefix oracle", "QTRXcluster.ha.Oracle.100", kWords, "inst lhost", true, "lhost.ORACLE.inst", "lhost", "",
-         "ORACLE", "", {}},
+        {"prefix oracle",
+         "QTRXcluster.ha.Oracle.100",
+         kWords,
+         "inst lhost",
+         true,
+         "lhost.ORACLE.inst",
+         "lhost",
+         "",
+         "ORACLE",
+         "",
+         {}},
         {"prefix sap_oracle", "x.sap_oracle.1", kWords, "i l", true, "l.ORACLE.i", "l", "", "ORACLE", "", {}},
         {"prefix with empty $1", "QTRXcluster.ha.nfs.7", kWords, "i ", true, ".NFS.i", "", "", "NFS", "", {}},
         {"prefix with empty $0: no name", "QTRXcluster.ha.nfs.7", kWords, " l", true, "", "l", "", "NFS", "", {}},
-        {"prefix, $1 before an empty $0", "QTRXcluster.ha.nfs.1", "m=([a-z]*)$1 r=([a-z]*)$0;", "m=lhb r=;", true, "",
-         "lhb", "", "NFS", "", {}},
-        {"prefix, $1 before $0", "QTRXcluster.ha.nfs.1", "m=([a-z]*)$1 r=([a-z]*)$0;", "m=lhb r=x;", true,
-         "lhb.NFS.x", "lhb", "", "NFS", "", {}},
+        {"prefix, $1 before an empty $0",
+         "QTRXcluster.ha.nfs.1",
+         "m=([a-z]*)$1 r=([a-z]*)$0;",
+         "m=lhb r=;",
+         true,
+         "",
+         "lhb",
+         "",
+         "NFS",
+         "",
+         {}},
+        {"prefix, $1 before $0",
+         "QTRXcluster.ha.nfs.1",
+         "m=([a-z]*)$1 r=([a-z]*)$0;",
+         "m=lhb r=x;",
+         true,
+         "lhb.NFS.x",
+         "lhb",
+         "",
+         "NFS",
+         "",
+         {}},
         {"number carries no type", "QTRXcluster.ha.x.oracle", kWords, "i l", true, "i", "l", "", nullptr, "", {}},
         // Miscellaneous text: $2, then $3, then $4 only after a non-empty $3.
         {"misc 2", "a.1", kWords, "r m two", true, "r", "m", "two", nullptr, "", {}},
@@ -174,8 +247,17 @@ TEST(EventDecode, RulesOfTheMessageIds) {
         // Return values above $4 are not used.
         {"values above 4", "a.1", "(x)$5(y)$0", "xy", true, "y", "", "", nullptr, "", {}},
         // No match.
-        {"no match", "a.1", "^([0-9]+)$0$", "abc", false, "", "", "", nullptr,
-         "ORV:: SyslogDecoderImpl: failed to parse message - RE = ^([0-9]+)$0$, Text = abc\n", {}},
+        {"no match",
+         "a.1",
+         "^([0-9]+)$0$",
+         "abc",
+         false,
+         "",
+         "",
+         "",
+         nullptr,
+         "ORV:: SyslogDecoderImpl: failed to parse message - RE = ^([0-9]+)$0$, Text = abc\n",
+         {}},
     };
     for (const DecodeCase &c : cases) {
         TestEntry e(c.id, c.pattern);
@@ -248,16 +330,18 @@ TEST(EventPortScan, AdapterLines) {
         const char *port;  // null: none
     } cases[] = {
         {"0", {"vlk: sci #0: adapter; switch_id# 0; port_id# 3\n"}, "0.3"},
-        {"1", {"vlk: sci #0: adapter; switch_id# 0; port_id# 3\n", "vlk: sci #1: adapter; switch_id# 1; port_id# 3\n"},
+        {"1",
+         {"vlk: sci #0: adapter; switch_id# 0; port_id# 3\n", "vlk: sci #1: adapter; switch_id# 1; port_id# 3\n"},
          "1.3"},
         {"1", {"vlk: sci #10: adapter; switch_id# 1; port_id# 3\n"}, nullptr},  // part must equal, not begin
-        {"1", {"vlk: sci #1; switch_id# 1; port_id# 5"}, "1.5"},                 // the part ends field 1
-        {"1", {"vlk: sci #1: a; port_id# 5; switch_id# 1\n"}, nullptr},           // port before switch
+        {"1", {"vlk: sci #1; switch_id# 1; port_id# 5"}, "1.5"},                // the part ends field 1
+        {"1", {"vlk: sci #1: a; port_id# 5; switch_id# 1\n"}, nullptr},         // port before switch
         {"1", {"vlk: sci #1: a; switch_id# 1\n", "vlk: sci #1: a; switch_id# 0; port_id# 2\n"}, "0.2"},
         {"1", {"vlk: sci #1: a; switch_id# 1; x; port_id# 7\r\n"}, "1.7"},
         {"1", {"vlk: other: a; switch_id# 1; port_id# 7\n"}, nullptr},
         {"1", {"junk", "", ";;;", "vlk: sci #1:", " sci #1;"}, nullptr},
-        {"1", {"vlk: sci #1: first; switch_id# 0; port_id# 1\n", "vlk: sci #1: second; switch_id# 1; port_id# 1\n"},
+        {"1",
+         {"vlk: sci #1: first; switch_id# 0; port_id# 1\n", "vlk: sci #1: second; switch_id# 1; port_id# 1\n"},
          "0.1"},  // the first line that yields both ends the scan
         {"$(touch x)", {"vlk: sci #$(touch x): a; switch_id# 9; port_id# 9\n"}, "9.9"},
     };
@@ -289,10 +373,10 @@ TEST(EventPortScan, PortHostLines) {
     struct Case {
         const char *sw, *host, *port;
     } cases[] = {
-        {"0", "alpha", "0.0"},  {"0", "beta", "0.1"},    {"1", "alpha", "1.4"},
-        {"1", "gamma", "1.5"},  {"0", "gamma", nullptr},  // under another switch's header
-        {"1", "delta", nullptr}, {"10", "delta", "10.6"}, {"10", "alpha", nullptr},
-        {"10", "epsilon", nullptr}, {"10", "zeta", nullptr}, {"2", "alpha", nullptr}, {"1", "alph", nullptr},
+        {"0", "alpha", "0.0"},   {"0", "beta", "0.1"},    {"1", "alpha", "1.4"},    {"1", "gamma", "1.5"},
+        {"0", "gamma", nullptr},  // under another switch's header
+        {"1", "delta", nullptr}, {"10", "delta", "10.6"}, {"10", "alpha", nullptr}, {"10", "epsilon", nullptr},
+        {"10", "zeta", nullptr}, {"2", "alpha", nullptr}, {"1", "alph", nullptr},
     };
     for (const Case &c : cases) {
         orv::event::SwitchPortScan scan(c.sw, c.host);
@@ -349,7 +433,7 @@ TEST_F(EventLookupTest, NodeNamesFromTheConfigurationFile) {
     struct Case {
         const char *id, *name;
     } cases[] = {
-        {"0", "alpha"}, {"1", "beta"}, {"12", "gamma"}, {"2", nullptr},  {"01", nullptr}, {"-1", nullptr},
+        {"0", "alpha"},  {"1", "beta"}, {"12", "gamma"}, {"2", nullptr}, {"01", nullptr},          {"-1", nullptr},
         {"+1", nullptr}, {"", nullptr}, {"1 ", nullptr}, {"x", nullptr}, {"99999999999", nullptr},
     };
     for (const Case &c : cases) {
@@ -381,7 +465,8 @@ TEST_F(EventLookupTest, PortNamesThroughTheStatusCommand) {
 }
 
 TEST_F(EventLookupTest, MessageValuesNeverReachTheCommandLine) {
-    const char *hostile[] = {"$(touch pwned)", "`touch pwned`", "1; touch pwned", "'\"; touch pwned #", "1\ntouch pwned"};
+    const char *hostile[] = {"$(touch pwned)", "`touch pwned`", "1; touch pwned", "'\"; touch pwned #",
+                             "1\ntouch pwned"};
     for (const char *value : hostile) {
         char *port = nullptr;
         EXPECT_EQ(getPortName1(value, &port), 0) << value;
@@ -400,19 +485,24 @@ TEST(EventJavaText, BytesAndJavaStringsBothWays) {
     } cases[] = {
         {"plain", "plain"},
         {"", ""},
-        {std::string("a\0b", 3), "a\xc0\x80" "b"},
-        {"\xc3\xa9", "\xc3\xa9"},                                   // valid UTF-8 is kept
+        {std::string("a\0b", 3),
+         "a\xc0\x80"
+         "b"},
+        {"\xc3\xa9", "\xc3\xa9"},  // valid UTF-8 is kept
         {"\xe2\x82\xac", "\xe2\x82\xac"},
-        {"\xf0\x9f\x98\x80", "\xed\xa0\xbd\xed\xb8\x80"},          // above U+FFFF: a surrogate pair
-        {"x\xff" "y", "x\xed\xb3\xbf" "y"},                         // a stray byte: U+DCFF
-        {"\x80", "\xed\xb2\x80"},                                   // U+DC80
-        {"\xc0\x80", "\xed\xb3\x80\xed\xb2\x80"},                   // an overlong NUL is two stray bytes
+        {"\xf0\x9f\x98\x80", "\xed\xa0\xbd\xed\xb8\x80"},  // above U+FFFF: a surrogate pair
+        {"x\xff"
+         "y",
+         "x\xed\xb3\xbf"
+         "y"},                                                     // a stray byte: U+DCFF
+        {"\x80", "\xed\xb2\x80"},                                  // U+DC80
+        {"\xc0\x80", "\xed\xb3\x80\xed\xb2\x80"},                  // an overlong NUL is two stray bytes
         {"\xed\xb2\x80", "\xed\xb3\xad\xed\xb2\xb2\xed\xb2\x80"},  // UTF-8 of a surrogate: three stray bytes
         {"\xe0\x81\x81", "\xed\xb3\xa0\xed\xb2\x81\xed\xb2\x81"},  // overlong "A": three stray bytes
         {"\xe0\x9f\xbf", "\xed\xb3\xa0\xed\xb2\x9f\xed\xb2\xbf"},  // overlong U+07FF: three stray bytes
-        {"\xe0\xa0\x80", "\xe0\xa0\x80"},                            // U+0800, the first of three bytes
-        {"\xed\x9f\xbf", "\xed\x9f\xbf"},                            // U+D7FF, the last before the surrogates
-        {"caf\xc3", "caf\xed\xb3\x83"},                             // a character cut after its first byte
+        {"\xe0\xa0\x80", "\xe0\xa0\x80"},                          // U+0800, the first of three bytes
+        {"\xed\x9f\xbf", "\xed\x9f\xbf"},                          // U+D7FF, the last before the surrogates
+        {"caf\xc3", "caf\xed\xb3\x83"},                            // a character cut after its first byte
         {"\xe2\x82", "\xed\xb3\xa2\xed\xb2\x82"},
         {"\xf4\x90\x80\x80", "\xed\xb3\xb4\xed\xb2\x90\xed\xb2\x80\xed\xb2\x80"},  // above U+10FFFF
         {std::string(300, 'a') + "\xff", std::string(300, 'a') + "\xed\xb3\xbf"},
@@ -430,8 +520,8 @@ TEST(EventJavaText, BytesAndJavaStringsBothWays) {
     const struct {
         jchar unit;
         std::string bytes;
-    } odd[] = {{0, std::string(1, '\0')}, {0x7F, "\x7f"}, {0x80, "\xc2\x80"}, {0x100, "\xc4\x80"},
-               {0x7F00, "\xe7\xbc\x80"}, {0xDCFF, "\xff"}, {0xFF01, "\xef\xbc\x81"}};
+    } odd[] = {{0, std::string(1, '\0')}, {0x7F, "\x7f"},   {0x80, "\xc2\x80"},      {0x100, "\xc4\x80"},
+               {0x7F00, "\xe7\xbc\x80"},  {0xDCFF, "\xff"}, {0xFF01, "\xef\xbc\x81"}};
     for (const auto &o : odd) {
         for (std::size_t at = 0; at < 13; ++at) {
             std::basic_string<jchar> units;
@@ -442,8 +532,7 @@ TEST(EventJavaText, BytesAndJavaStringsBothWays) {
             }
             EXPECT_EQ(orv::jni::from_java_units(units.data(), units.size()), want) << o.unit << " at " << at;
             if (o.unit == 0) {  // for C strings, U+0000 in its two-byte form
-                EXPECT_EQ(orv::jni::from_java_units(units.data(), units.size(), true),
-                          want.replace(at, 1, "\xc0\x80"))
+                EXPECT_EQ(orv::jni::from_java_units(units.data(), units.size(), true), want.replace(at, 1, "\xc0\x80"))
                     << at;
             }
         }

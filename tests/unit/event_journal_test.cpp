@@ -25,13 +25,13 @@ TEST(JournalFields, PriorityWord) {
         {{.facility = "0", .priority = "3"}, 30, 3},
         {{.facility = "23", .priority = "7"}, 0, 23 * 8 + 7},
         {{.facility = "127", .priority = "0"}, 0, 1016},
-        {{.facility = "1", .priority = "5", .transport = "kernel"}, 0, 5},   // kernel entries are facility 0
+        {{.facility = "1", .priority = "5", .transport = "kernel"}, 0, 5},  // kernel entries are facility 0
         {{.priority = "4", .transport = "kernel"}, 30, 4},
-        {{}, 30, 30},                                                         // neither: the last word stays
+        {{}, 30, 30},  // neither: the last word stays
         {{.transport = "kernel"}, 30, 6},
-        {{.priority = "2"}, 3 * 8 + 6, 3 * 8 + 2},                           // one: the other part from the last
+        {{.priority = "2"}, 3 * 8 + 6, 3 * 8 + 2},  // one: the other part from the last
         {{.facility = "4"}, 3 * 8 + 6, 4 * 8 + 6},
-        {{.facility = "128", .priority = "8"}, 13, 13},                       // out of range: as absent
+        {{.facility = "128", .priority = "8"}, 13, 13},  // out of range: as absent
         {{.facility = "x", .priority = "-1"}, 13, 13},
         {{.facility = "", .priority = " 3"}, 13, 13},
         {{.facility = "00001", .priority = "3"}, 13, 11},
@@ -80,8 +80,8 @@ std::string binary(std::string_view name, std::string_view value) {
 
 TEST(JournalExport, EntriesFedWholeOrByteByByte) {
     const std::string stream = "__CURSOR=s=1\nMESSAGE=up\nPRIORITY=3\nMESSAGE=second copy\n\n" +
-                               binary("MESSAGE", std::string("a\nb\0c", 5)) + "_PID=9\n\n\n" +
-                               "MESSAGE=x=y\n\n" + "MESSAGE=cut";
+                               binary("MESSAGE", std::string("a\nb\0c", 5)) + "_PID=9\n\n\n" + "MESSAGE=x=y\n\n" +
+                               "MESSAGE=cut";
     using Map = std::vector<std::pair<std::string, std::string>>;
     const std::vector<Map> expected = {
         {{"__CURSOR", "s=1"}, {"MESSAGE", "up"}, {"PRIORITY", "3"}, {"MESSAGE", "second copy"}},
@@ -227,7 +227,8 @@ TEST(JournalFrames, FramesFedWholeOrByteByByte) {
         for (std::size_t at = 0; at < stream.size() - 1; at += step) {  // the last frame lacks its last byte
             parser.feed(std::string_view(stream).substr(at, std::min(step, stream.size() - 1 - at)));
             FrameParser::Result r;
-            while ((r = parser.next(entry)) == FrameParser::Result::entry) got.push_back(Map(entry.begin(), entry.end()));
+            while ((r = parser.next(entry)) == FrameParser::Result::entry)
+                got.push_back(Map(entry.begin(), entry.end()));
             EXPECT_EQ(r, FrameParser::Result::more);
         }
         EXPECT_EQ(got, expected) << step;
@@ -237,11 +238,11 @@ TEST(JournalFrames, FramesFedWholeOrByteByByte) {
 TEST(JournalFrames, WhatNoReaderWritesIsBad) {
     const std::string keep(ExportParser::kValueKeep, 'v');
     const std::string cases[] = {
-        u32(FrameParser::kFrameMax + 1),                         // a frame longer than any entry's
-        frame(field(9, "x")),                                    // no such field
-        frame(field(1, keep + "v")),                             // a value longer than is kept
-        frame(field(1, "abc").substr(0, 6)),                     // a field cut inside its frame
-        u32(3) + field(1, "abc"),                                // a frame shorter than its field
+        u32(FrameParser::kFrameMax + 1),      // a frame longer than any entry's
+        frame(field(9, "x")),                 // no such field
+        frame(field(1, keep + "v")),          // a value longer than is kept
+        frame(field(1, "abc").substr(0, 6)),  // a field cut inside its frame
+        u32(3) + field(1, "abc"),             // a frame shorter than its field
     };
     for (const std::string &c : cases) {
         FrameParser parser;

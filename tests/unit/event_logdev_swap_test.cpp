@@ -107,7 +107,7 @@ TEST_F(LogSocketSwapTest, ALinkSwappedInAfterTheBindKeepsItsTargetsMode) {
     };
     auto s = orv::logdev::open(path, nullptr);
     EXPECT_EQ(mode_of(victim) & 07777, 0600u);  // the link's target was not made writable by all
-    EXPECT_TRUE(S_ISLNK(mode_of(path)));         // and the link was left alone
+    EXPECT_TRUE(S_ISLNK(mode_of(path)));        // and the link was left alone
     if (s) orv::logdev::close(*s);
     EXPECT_FALSE(g_swap);  // the swap did happen
 }

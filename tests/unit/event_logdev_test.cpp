@@ -71,11 +71,10 @@ TEST(LogDeviceClasses, FacilityAndPriorityClasses) {
     struct Case {
         int priority, facility_class, priority_class;
     } cases[] = {
-        {0 * 8 + 3, 1, 2},   // kernel, error
-        {3 * 8 + 6, 2, 4},   // daemon, info
-        {0 * 8 + 0, 1, 1},   {0 * 8 + 1, 1, 1}, {1 * 8 + 2, 2, 1}, {1 * 8 + 4, 2, 3},
-        {1 * 8 + 5, 2, 3},   {1 * 8 + 7, 2, 4}, {23 * 8 + 7, 2, 4}, {127 * 8 + 3, 2, 2},
-        {1023, 2, 4},
+        {0 * 8 + 3, 1, 2},  // kernel, error
+        {3 * 8 + 6, 2, 4},  // daemon, info
+        {0 * 8 + 0, 1, 1}, {0 * 8 + 1, 1, 1},  {1 * 8 + 2, 2, 1},   {1 * 8 + 4, 2, 3}, {1 * 8 + 5, 2, 3},
+        {1 * 8 + 7, 2, 4}, {23 * 8 + 7, 2, 4}, {127 * 8 + 3, 2, 2}, {1023, 2, 4},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(orv::logdev::facility_class(c.priority), c.facility_class) << c.priority;
@@ -238,7 +237,8 @@ char thread_state(pid_t tid) {
 TEST_F(LogSocketTest, ReceiveInterruptedBySignalIsRetried) {
     auto s = orv::logdev::open(path, nullptr);
     ASSERT_TRUE(s);
-    struct sigaction sa {}, old {};
+    struct sigaction sa {
+    }, old{};
     sa.sa_handler = on_signal;  // no SA_RESTART: the wait ends with EINTR
     sigemptyset(&sa.sa_mask);
     ASSERT_EQ(::sigaction(SIGUSR1, &sa, &old), 0);

@@ -34,7 +34,7 @@ TEST(EventMapSplit, FieldsAndPattern) {
         {"\t\tlead\t7\tpat", 3, "lead", "7", "pat"},
         {"a\tb\tignored\tpat tern", 4, "a", "b", "pat tern"},
         {"a\tb\tpat\t\t", 3, "a", "b", "pat\t\t"},  // trailing tabs stay with the pattern
-        {"a b\tc d\te f", 3, "a b", "c d", "e f"},   // spaces belong to the fields
+        {"a b\tc d\te f", 3, "a b", "c d", "e f"},  // spaces belong to the fields
         {"a\tb\t x", 3, "a", "b", " x"},
     };
     for (const Case &c : cases) {
@@ -133,7 +133,8 @@ TEST_F(EventMapTest, LineWithoutPatternTakesNoSlotAndIsReported) {
 
 TEST_F(EventMapTest, EntriesBeyondTheLastSlotAreDroppedWithOneMessage) {
     std::string text;
-    for (int i = 0; i < ORVADM_SYSLOG_RE_SLOTS + 5; ++i) text += "id\t" + std::to_string(i) + "\tp" + std::to_string(i) + "\n";
+    for (int i = 0; i < ORVADM_SYSLOG_RE_SLOTS + 5; ++i)
+        text += "id\t" + std::to_string(i) + "\tp" + std::to_string(i) + "\n";
     text += "late\t1\t(bad\n";  // dropped too: not compiled, no message of its own
     std::string printed;
     ASSERT_EQ(load(text, &printed), 0);
@@ -228,8 +229,8 @@ TEST_F(EventMapTest, LookupAnswersAsTheScanAfterCCodeChangedTheTable) {
          "put there by C code"},
         {"a record put into the empty slot before the first of its id", [] { tSyslogRE[1] = c_record("b.1"); }, "b.1",
          "put there by C code"},
-        {"the first record of an id moved behind the second",
-         [] { std::swap(tSyslogRE[0], tSyslogRE[3]); }, "a.1", "second a"},
+        {"the first record of an id moved behind the second", [] { std::swap(tSyslogRE[0], tSyslogRE[3]); }, "a.1",
+         "second a"},
         {"the first record of an id removed",
          [] {
              std::free(tSyslogRE[0]->sType);

@@ -47,10 +47,17 @@ void damage(const TempRoot &root, const std::string &fixed, Damage d) {
     fs::remove_all(p, ec);
     fs::create_directories(p.parent_path());
     switch (d) {
-        case Damage::missing: break;
-        case Damage::empty: root.write(fixed, ""); break;
-        case Damage::directory: fs::create_directories(p / "inside"); break;
-        case Damage::link_loop: fs::create_symlink(p.filename(), p); break;
+    case Damage::missing:
+        break;
+    case Damage::empty:
+        root.write(fixed, "");
+        break;
+    case Damage::directory:
+        fs::create_directories(p / "inside");
+        break;
+    case Damage::link_loop:
+        fs::create_symlink(p.filename(), p);
+        break;
     }
 }
 
@@ -100,13 +107,25 @@ TEST(FaultsHadsconf, AFileCutMidLineGivesWhatItsLinesSay) {
         int less;        // ...less this many characters
         Lines all, sap1, sap2;
     } cases[] = {
-        {"inside the last logical host's value", "LOGICAL_HOST = lh2", 1,
-         {"3|lh1.SAP.sap1|sap1", "3|lh.SAP.sap2|sap2"}, kSap1Settings, {"NAME=sap2", "LOGICAL_HOST=lh"}},
-        {"inside the last logical host's key", "\tNAME = sap2\n\tLOGICAL_HOST", 4, {"3|lh1.SAP.sap1|sap1"},
-         kSap1Settings, {"NAME=sap2"}},
+        {"inside the last logical host's value",
+         "LOGICAL_HOST = lh2",
+         1,
+         {"3|lh1.SAP.sap1|sap1", "3|lh.SAP.sap2|sap2"},
+         kSap1Settings,
+         {"NAME=sap2", "LOGICAL_HOST=lh"}},
+        {"inside the last logical host's key",
+         "\tNAME = sap2\n\tLOGICAL_HOST",
+         4,
+         {"3|lh1.SAP.sap1|sap1"},
+         kSap1Settings,
+         {"NAME=sap2"}},
         {"inside the last instance's name", "NAME = sap2", 1, {"3|lh1.SAP.sap1|sap1"}, kSap1Settings, {}},
-        {"inside a setting of the first block", "PROG = /opt/sa", 0, {"3|lh1.SAP.sap1|sap1"},
-         {"NAME=sap1", "LOGICAL_HOST=lh1", "PROG=/opt/sa"}, {}},
+        {"inside a setting of the first block",
+         "PROG = /opt/sa",
+         0,
+         {"3|lh1.SAP.sap1|sap1"},
+         {"NAME=sap1", "LOGICAL_HOST=lh1", "PROG=/opt/sa"},
+         {}},
         {"inside the first block's key", "LOGICAL_HO", 0, {}, {"NAME=sap1"}, {}},
     };
     for (const auto &c : cases) {

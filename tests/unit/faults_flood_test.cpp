@@ -30,8 +30,8 @@ using orv::test::SimRoot;
 // The fault file of a fake command run: text repeated up to a flood's size
 // before (or after) the output it keeps.
 std::string flood(const char *where, const char *text) {
-    return std::string("{\"") + where + "\": {\"text\": \"" + text + "\", \"bytes\": " +
-           std::to_string(flood_bytes()) + "}}";
+    return std::string("{\"") + where + "\": {\"text\": \"" + text + "\", \"bytes\": " + std::to_string(flood_bytes()) +
+           "}}";
 }
 
 std::string state_of(int (*query)(int, const char *, orvadm_state_t **), int type, const std::string &name) {
@@ -68,7 +68,7 @@ struct FloodCase {
     std::string node;  // "" for this node
     std::string key;   // the run's file key
     std::string fault;
-    std::string out;   // the output it keeps instead; "{kept}" stands for the generated one
+    std::string out;  // the output it keeps instead; "{kept}" stands for the generated one
     std::function<std::string()> query;
     std::string want;
 };
@@ -88,8 +88,8 @@ TEST(FaultsFlood, EveryReaderOfCommandOutputHoldsALineNotTheFlood) {
          "\nmembership: 0 1 2\n", [] { return state_of(orvadm_get_cnode_state, 5, "node1"); },
          "1|node is a cluster member"},
         {"membview: an endless interconnect line", "", "membview", flood("after", "down "),
-         "membership: 0 1 2\ninterconnect0: ", [me] { return state_of(orvadm_get_private_nc_state, 12, me + ".scid0"); },
-         "2|down"},
+         "membership: 0 1 2\ninterconnect0: ",
+         [me] { return state_of(orvadm_get_private_nc_state, 12, me + ".scid0"); }, "2|down"},
         {"afgstat -l: endless group lines", "", "afgstat-l", flood("before", "g\\n"), "{kept}",
          [me] { return child_types_of(orvadm_get_cnode_children, 5, me); }, "failed"},
         {"afgstat -l: an endless header line", "", "afgstat-l", flood("before", "bkggrp "), "\nnafo0 hme0\n",

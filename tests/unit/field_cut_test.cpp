@@ -22,8 +22,7 @@ std::string selected(const orv::Fields &fields, const std::string &input, std::s
     orv::FieldCut cut(fields, keep);
     std::string out;
     auto sink = [&](std::string_view bytes) { out.append(bytes); };
-    for (std::size_t at = 0; at < input.size(); at += step)
-        cut.feed(std::string_view(input).substr(at, step), sink);
+    for (std::size_t at = 0; at < input.size(); at += step) cut.feed(std::string_view(input).substr(at, step), sink);
     cut.finish(sink);
     return out;
 }
@@ -91,10 +90,10 @@ const std::vector<std::string> kInputs = {
     "a\r;b;c;d;e\r\n",
     std::string("n\0ul;b;c;d\0;e;f;g\0\n", 20),
     "mixed\nlines;of;one;two;three\nwithout\n1;2;3;4;5;6;7;8;9\n",
-    kLong + ";b;c;d;e;f;g\n",          // a long field before the kept ones
-    "a;b;c;" + kLong + ";e;f;g\n",      // a long kept field
+    kLong + ";b;c;d;e;f;g\n",       // a long field before the kept ones
+    "a;b;c;" + kLong + ";e;f;g\n",  // a long kept field
     "a;b;c;d;e;f;" + kLong + "\n",
-    kLong + "\n",                        // a long line without a delimiter
+    kLong + "\n",  // a long line without a delimiter
     kLong,
     "a;b;c;d;e;f;g;" + kLong + ";h\n",  // a long field after the kept ones
     std::string(1022, 'y') + "\n" + std::string(1023, 'z') + "\n" + std::string(1024, 'w') + "\n",
@@ -102,11 +101,7 @@ const std::vector<std::string> kInputs = {
 };
 
 const std::vector<orv::Fields> kFieldLists = {
-    {';', {4, 5, 7}},
-    {';', {4, 5}},
-    {';', {1}},
-    {';', {1, 4, 5}},
-    {';', {2}},
+    {';', {4, 5, 7}}, {';', {4, 5}}, {';', {1}}, {';', {1, 4, 5}}, {';', {2}},
 };
 
 TEST(FieldCut, GivesTheBytesCutGives) {

@@ -37,8 +37,7 @@ TEST(LhostState, MaintenanceUpOrDown) {
         {"down without master row", "LOGHOST_MSTATE:lh1:1\n", "lh1", 1, 3, "Down"},
         {"down without master field", "LOGHOST_MSTATE:lh1:1\nLOGHOST_CM:lh1\n", "lh1", 1, 3, "Down"},
         {"master of another host", "LOGHOST_MSTATE:lh1:1\nLOGHOST_CM:lh10:node1\n", "lh1", 1, 3, "Down"},
-        {"rows of the host only", "LOGHOST_MSTATE:lh10:0\nLOGHOST_MSTATE:lh1:1\nLOGHOST_CM:lh1:n\n", "lh1", 1, 1,
-         "Up"},
+        {"rows of the host only", "LOGHOST_MSTATE:lh10:0\nLOGHOST_MSTATE:lh1:1\nLOGHOST_CM:lh1:n\n", "lh1", 1, 1, "Up"},
         {"no maintenance row", "LOGHOST_CM:lh1:node1\n", "lh1", 0, 0, nullptr},
         {"no maintenance field", "LOGHOST_MSTATE:lh1\n", "lh1", 0, 0, nullptr},
         {"no name", "LOGHOST_MSTATE:lh1:1\n", nullptr, 0, 0, nullptr},
@@ -156,10 +155,8 @@ TEST(LhostCurrentPrimary, TheCurrentMasterOrNone) {
         const char *master;  // null: no record
     };
     const Case cases[] = {
-        {"LOGHOST_CM:lh1:node2\n", "node2"},
-        {"LOGHOST_CM:lh10:node2\nLOGHOST_CM:lh1:node1\n", "node1"},
-        {"LOGHOST_CM:lh1:\n", ""},
-        {"LOGHOST_CM:lh1\n", nullptr},
+        {"LOGHOST_CM:lh1:node2\n", "node2"}, {"LOGHOST_CM:lh10:node2\nLOGHOST_CM:lh1:node1\n", "node1"},
+        {"LOGHOST_CM:lh1:\n", ""},           {"LOGHOST_CM:lh1\n", nullptr},
         {"LOGHOST:lh1:node1\n", nullptr},
     };
     for (const Case &c : cases) {
@@ -235,13 +232,21 @@ TEST(LhostAffiliates, InstancesOfTheDataServicesOfThisHostOnly) {
         "NSHTTP:web1:lh1:/opt:3:80\nNSHTTP:web10:lh10:/opt:3:80\n";
     const AffCase cases[] = {
         // lh10's row names lh1 inside it but is not a row of lh1.
-        {"exact host field", "LOGHOST_DS:lh10:oracle\nLOGHOST_DS:lh1:oracle\n" + instances, 1,
+        {"exact host field",
+         "LOGHOST_DS:lh10:oracle\nLOGHOST_DS:lh1:oracle\n" + instances,
+         1,
          {"3|lh1.ORACLE.ora1|ora1", "3|lh1.ORACLE.ora2|ora2"}},
-        {"a failing row of another host", "LOGHOST_DS:lh10:sap\nLOGHOST_DS:lh1:http\n" + instances, 1,
+        {"a failing row of another host",
+         "LOGHOST_DS:lh10:sap\nLOGHOST_DS:lh1:http\n" + instances,
+         1,
          {"3|lh1.HTTP.web1|web1"}},
-        {"in row order", "LOGHOST_DS:lh1:nshttp\nLOGHOST_DS:lh1:nfs\nLOGHOST_DS:lh1:ha-oracle\n" + instances, 1,
+        {"in row order",
+         "LOGHOST_DS:lh1:nshttp\nLOGHOST_DS:lh1:nfs\nLOGHOST_DS:lh1:ha-oracle\n" + instances,
+         1,
          {"3|lh1.HTTP.web1|web1", "3|lh1.NFS.lh1|lh1", "3|lh1.ORACLE.ora1|ora1", "3|lh1.ORACLE.ora2|ora2"}},
-        {"not a data service", "LOGHOST_DS:lh1:webserver\nLOGHOST_DS:lh1\nLOGHOST_DS:lh1:http\n" + instances, 1,
+        {"not a data service",
+         "LOGHOST_DS:lh1:webserver\nLOGHOST_DS:lh1\nLOGHOST_DS:lh1:http\n" + instances,
+         1,
          {"3|lh1.HTTP.web1|web1"}},
         // The SAP hadsconf file is missing: asking for its instances fails.
         {"a failing data service", "LOGHOST_DS:lh1:http\nLOGHOST_DS:lh1:sap\n" + instances, 0, {}},

@@ -46,12 +46,12 @@ TEST(LineSplitter, HowEachPolicyEndsALine) {
     } cases[] = {
         {LongLine::cut, 4, "", {}},
         {LongLine::cut, 4, "\n\nab", {"\n", "\n", "ab"}},
-        {LongLine::cut, 4, "abc\n", {"abc\n"}},           // text and newline fill the limit
+        {LongLine::cut, 4, "abc\n", {"abc\n"}},                // text and newline fill the limit
         {LongLine::cut, 4, "abcd\nnext\n", {"abcd", "next"}},  // one byte more: the newline is cut off
         {LongLine::cut, 4, "abcdefgh\nxy", {"abcd", "xy"}},    // the tail is never a line
         {LongLine::cut, 4, "abcd", {"abcd"}},
-        {LongLine::cut, 4, "a\0b\n"s, {"a\0b\n"s}},       // every byte counts and is kept
-        {LongLine::cut, 0, "ab\n\n", {"a", "\n"}},         // a limit of 0 is 1
+        {LongLine::cut, 4, "a\0b\n"s, {"a\0b\n"s}},  // every byte counts and is kept
+        {LongLine::cut, 0, "ab\n\n", {"a", "\n"}},   // a limit of 0 is 1
         {LongLine::skip, 4, "abc\nxy", {"abc\n", "xy"}},
         {LongLine::skip, 4, "abcd\nxy\n", {"xy\n"}},
         {LongLine::skip, 4, "abcdefgh\n\nz", {"\n", "z"}},
@@ -121,9 +121,9 @@ TEST(LineReader, ANulHidesTheRestOfItsLineOnlyWhenAsked) {
         Lines out;
     } cases[] = {
         {LongLine::cut, orv::Nul::kept, "a\0b\nc\n"s, {"a\0b\n"s, "c\n"}},
-        {LongLine::cut, orv::Nul::hides_rest, "a\0b\nc\n"s, {"a", "c\n"}},  // the newline goes too
-        {LongLine::cut, orv::Nul::hides_rest, "\0\n\0"s, {"", ""}},           // a line of nothing stays a line
-        {LongLine::cut, orv::Nul::hides_rest, "a\0bcdefg\nz"s, {"a", "z"}},     // cut first, then hidden
+        {LongLine::cut, orv::Nul::hides_rest, "a\0b\nc\n"s, {"a", "c\n"}},   // the newline goes too
+        {LongLine::cut, orv::Nul::hides_rest, "\0\n\0"s, {"", ""}},          // a line of nothing stays a line
+        {LongLine::cut, orv::Nul::hides_rest, "a\0bcdefg\nz"s, {"a", "z"}},  // cut first, then hidden
         // A line too long to keep is passed over whatever a NUL would hide.
         {LongLine::skip, orv::Nul::hides_rest, "ab\0cdefg\nz\0y\n"s, {"z"}},
         {LongLine::skip, orv::Nul::hides_rest, "ab\0c\n"s, {"ab"}},

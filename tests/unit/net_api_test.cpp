@@ -62,8 +62,12 @@ TEST(NetApi, SplitResourceNameFillsBothBuffersOrNeither) {
         const char *node, *iface;
     };
     const Case cases[] = {
-        {"node1.scid0", 1, "node1", "scid0"}, {"node1.a.b", 1, "node1", "a.b"}, {"node1.", 1, "node1", ""},
-        {"node1", 0, "", ""},                 {"", 0, "", ""},                  {nullptr, 0, "", ""},
+        {"node1.scid0", 1, "node1", "scid0"},
+        {"node1.a.b", 1, "node1", "a.b"},
+        {"node1.", 1, "node1", ""},
+        {"node1", 0, "", ""},
+        {"", 0, "", ""},
+        {nullptr, 0, "", ""},
     };
     for (const Case &c : cases) {
         char node[ORVADM_NAME_BUFFER] = "";
@@ -99,9 +103,9 @@ TEST_F(NetRoot, InterconnectIdIsThePositionAmongTheNodesInterfaces) {
         int id;
     };
     const Case cases[] = {
-        {"alpha", "scid0", 0}, {"alpha", "scid1", 1}, {"beta", "hme1", 0},
-        {"beta", "hme3", -1},    // a missing key ends the search
-        {"alpha", "hme1", -1},   {"alpha", "nosuch", -1}, {"gamma", "scid0", -1},
+        {"alpha", "scid0", 0}, {"alpha", "scid1", 1},   {"beta", "hme1", 0},
+        {"beta", "hme3", -1},  // a missing key ends the search
+        {"alpha", "hme1", -1}, {"alpha", "nosuch", -1}, {"gamma", "scid0", -1},
     };
     for (const Case &c : cases) EXPECT_EQ(GetInterconnectID(h, c.node, c.iface), c.id) << c.node << "." << c.iface;
     EXPECT_EQ(GetInterconnectID(h, nullptr, "scid0"), -1);
@@ -114,7 +118,8 @@ TEST_F(NetRoot, InterconnectStatusOfThisNodeKeepsTheLastLineAndFortyNineBytes) {
            "echo 'membership: 0'\n"
            "echo 'interconnect0: down'\n"
            "echo 'interconnect0: up'\n"
-           "echo 'interconnect1:" + std::string(60, 'x') + "'\n");
+           "echo 'interconnect1:" +
+               std::string(60, 'x') + "'\n");
     char status[ORVADM_IC_STATUS_BUFFER] = "";
     std::string me = local_name();
     ASSERT_EQ(GetInterconnectStatus(me.c_str(), 0, status), 1);
@@ -161,7 +166,8 @@ TEST_F(NetRoot, PortInfoKeepsTheHostThatTheReportsLineHolds) {
     script("/opt/QTRXvlk/bin/linkscan",
            "if [ \"$1\" = -l ]; then exit 0; fi\n"
            "echo 'vlk: Switch_id# 0: ports 8;'\n"
-           "echo 'vlk: port_id# 1: host_name = " + long_host + "; state active'\n");
+           "echo 'vlk: port_id# 1: host_name = " +
+               long_host + "; state active'\n");
     char host[ORVADM_NAME_BUFFER] = "";
     ASSERT_EQ(GetPortInfo(0, 1, host), 1);
     const std::string prefix = "vlk: port_id# 1: host_name = ";

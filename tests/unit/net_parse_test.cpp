@@ -81,11 +81,20 @@ TEST(NetNames, EndpointNamesAreTwoNumbers) {
         int sw, port;
     };
     const Case cases[] = {
-        {"0.3", true, 0, 3},        {"1.29", true, 1, 29},     {"0.2147483647", true, 0, 2147483647},
-        {"0", false, 0, 0},         {"0.x", false, 0, 0},      {"x.3", false, 0, 0},
-        {"0.", false, 0, 0},        {".3", false, 0, 0},       {"0.3.1", false, 0, 0},
-        {"0.3x", false, 0, 0},      {"-1.3", false, 0, 0},     {" 0.3", false, 0, 0},
-        {"0.2147483648", false, 0, 0}, {"", false, 0, 0},
+        {"0.3", true, 0, 3},
+        {"1.29", true, 1, 29},
+        {"0.2147483647", true, 0, 2147483647},
+        {"0", false, 0, 0},
+        {"0.x", false, 0, 0},
+        {"x.3", false, 0, 0},
+        {"0.", false, 0, 0},
+        {".3", false, 0, 0},
+        {"0.3.1", false, 0, 0},
+        {"0.3x", false, 0, 0},
+        {"-1.3", false, 0, 0},
+        {" 0.3", false, 0, 0},
+        {"0.2147483648", false, 0, 0},
+        {"", false, 0, 0},
     };
     for (const Case &c : cases) {
         auto got = parse_endpoint_name(c.name);
@@ -97,7 +106,7 @@ TEST(NetNames, EndpointNamesAreTwoNumbers) {
 }
 
 TEST(NetNames, OnlySwitchesZeroAndOneExist) {
-    const std::pair<const char *, bool> cases[] = {{"0", true},  {"1", true},   {"2", false}, {"", false},
+    const std::pair<const char *, bool> cases[] = {{"0", true},   {"1", true},   {"2", false},  {"", false},
                                                    {"00", false}, {"01", false}, {"1 ", false}, {"-0", false}};
     for (auto [name, ok] : cases) EXPECT_EQ(valid_switch_name(name), ok) << name;
 }
@@ -170,7 +179,7 @@ TEST(AfgConfig, AdaptersOfTheGroupsLine) {
         {"grp0 net0 \n", "grp0", true, V{"net0", ""}},
         {"grp0 net0  net1\n", "grp0", true, V{"net0", "", "net1"}},
         {"grp0 \n", "grp0", true, V{""}},
-        {"grp0\n", "grp0", false, V{}},   // no space: no adapters, passed over
+        {"grp0\n", "grp0", false, V{}},  // no space: no adapters, passed over
         {"grp00 net0\n", "grp0", false, V{}},
         {"grp net0\n", "grp0", false, V{}},
         {" grp0 net0\n", "grp0", false, V{}},
@@ -218,14 +227,8 @@ TEST(Interconnect, StatusTextOfTheNumberedLine) {
 
 TEST(Interconnect, ClassifiesByTheWordsFound) {
     const std::pair<const char *, StateAnswer> cases[] = {
-        {" up\n", {1, "up"}},
-        {"up and down", {2, "down"}},
-        {" down", {2, "down"}},
-        {"selected", {1, "selected"}},
-        {"setup", {1, "up"}},
-        {"", {6, "Unknown"}},
-        {"UP", {6, "Unknown"}},
-        {"broken", {6, "Unknown"}},
+        {" up\n", {1, "up"}}, {"up and down", {2, "down"}}, {" down", {2, "down"}}, {"selected", {1, "selected"}},
+        {"setup", {1, "up"}}, {"", {6, "Unknown"}},         {"UP", {6, "Unknown"}}, {"broken", {6, "Unknown"}},
     };
     for (const auto &[text, want] : cases) expect_state(interconnect_state(text), want, text);
 }
@@ -240,9 +243,9 @@ TEST(VlkConfig, PortsOfOneSwitch) {
         {"a b c d e 1 3\n", "1", 3},
         {"a b c d e 1 3\n", "0", std::nullopt},
         {"a\tb  c d\t\te 0 12 trailing words\n", "0", 12},
-        {"a b c d e 1\n", "1", std::nullopt},       // six fields
-        {"a b c d e 1 \n", "1", std::nullopt},      // six fields and a blank
-        {"a b c d e 1 x7\n", "1", 0},               // atoi of no digits
+        {"a b c d e 1\n", "1", std::nullopt},   // six fields
+        {"a b c d e 1 \n", "1", std::nullopt},  // six fields and a blank
+        {"a b c d e 1 x7\n", "1", 0},           // atoi of no digits
         {"a b c d e 1 7x\n", "1", 7},
         {"a b c d e 1 -2\n", "1", -2},
         {"a b c d e 1 99999999999999999999\n", "1", std::nullopt},  // range error
@@ -275,12 +278,9 @@ TEST(LinkScan, PortLinkLines) {
 
 TEST(LinkScan, OwnPortLinesMatchTheWholePortNumber) {
     const std::pair<const char *, bool> cases[] = {
-        {" switch_id# 0; port_id# 1\n", true},
-        {" switch_id# 0; port_id# 1", true},
-        {" switch_id# 0; port_id# 1;x", true},
-        {" switch_id# 0; port_id# 12\n", false},
-        {" switch_id# 1; port_id# 1\n", false},
-        {" switch_id# 0; port_id# \n", false},
+        {" switch_id# 0; port_id# 1\n", true},  {" switch_id# 0; port_id# 1", true},
+        {" switch_id# 0; port_id# 1;x", true},  {" switch_id# 0; port_id# 12\n", false},
+        {" switch_id# 1; port_id# 1\n", false}, {" switch_id# 0; port_id# \n", false},
     };
     for (auto [line, want] : cases) EXPECT_EQ(own_port_line(line, PortId{0, 1}), want) << line;
 }
@@ -325,8 +325,8 @@ TEST(LinkScan, HostOfAPortFromTheSwitchsSection) {
          {0, 5},
          "yes"},
         {"lines that do not read as port lines are passed over",
-         {"vlk: Switch_id# 0:\n", "vlk: port_id# x: host_name = bad\n", "vlk: port_id# 5: host_name =\n",
-          "garbage\n", "vlk: port_id# 5: host_name = zeta\n"},
+         {"vlk: Switch_id# 0:\n", "vlk: port_id# x: host_name = bad\n", "vlk: port_id# 5: host_name =\n", "garbage\n",
+          "vlk: port_id# 5: host_name = zeta\n"},
          {0, 5},
          "zeta"},
     };
@@ -338,9 +338,9 @@ TEST(LinkScan, HostOfAPortFromTheSwitchsSection) {
 }
 
 TEST(ParallelDb, KindOfTheMask) {
-    const std::pair<int, const char *> cases[] = {{1, "OPS"},      {5, "OPS"},      {7, "OPS"},      {6, "Sybase"},
-                                                  {4, "Sybase"},   {2, "Informix"}, {10, "Informix"}, {8, nullptr},
-                                                  {0, nullptr},    {-1, "OPS"}};
+    const std::pair<int, const char *> cases[] = {{1, "OPS"},    {5, "OPS"},      {7, "OPS"},       {6, "Sybase"},
+                                                  {4, "Sybase"}, {2, "Informix"}, {10, "Informix"}, {8, nullptr},
+                                                  {0, nullptr},  {-1, "OPS"}};
     for (auto [mask, kind] : cases) {
         const char *got = pdb_kind(mask);
         if (kind == nullptr)
@@ -352,17 +352,16 @@ TEST(ParallelDb, KindOfTheMask) {
 
 TEST(ParallelDb, CheckCommandOfTheKind) {
     const std::pair<const char *, const char *> cases[] = {
-        {"OPS", orv::paths::kPgauge1},   {"Sybase", orv::paths::kPgauge2}, {"Informix", orv::paths::kPgauge3},
-        {"ops", orv::paths::kPgauge},    {"", orv::paths::kPgauge},        {"OPS.x", orv::paths::kPgauge},
+        {"OPS", orv::paths::kPgauge1}, {"Sybase", orv::paths::kPgauge2}, {"Informix", orv::paths::kPgauge3},
+        {"ops", orv::paths::kPgauge},  {"", orv::paths::kPgauge},        {"OPS.x", orv::paths::kPgauge},
     };
     for (auto [kind, cmd] : cases) EXPECT_STREQ(pdb_check_command(kind), cmd) << kind;
 }
 
 TEST(ParallelDb, VerdictOfACheckLine) {
     const std::pair<const char *, std::optional<int>> cases[] = {
-        {"db: up\n", 1},          {"status db: up now", 1},     {"db: down\n", 2},
-        {"db: down db: up", 1},   {"db:up", std::nullopt},      {"DB: UP", std::nullopt},
-        {"", std::nullopt},       {"db: upside", 1},
+        {"db: up\n", 1},         {"status db: up now", 1}, {"db: down\n", 2},  {"db: down db: up", 1},
+        {"db:up", std::nullopt}, {"DB: UP", std::nullopt}, {"", std::nullopt}, {"db: upside", 1},
     };
     for (auto [line, want] : cases) EXPECT_EQ(pdb_verdict(line), want) << line;
 }

@@ -84,11 +84,10 @@ TEST(Records, BitTest) {
     struct {
         int value, bit, expected;
     } cases[] = {
-        {0x1FF, 8, 1}, {0x1FF, 9, 0}, {8, 3, 1}, {8, 4, 0}, {-1, -1, 0}, {-1, 8, 1},
+        {0x1FF, 8, 1}, {0x1FF, 9, 0}, {8, 3, 1}, {8, 4, 0},   {-1, -1, 0},          {-1, 8, 1},
         {0x100, 8, 1}, {1, 0, 1},     {0, 0, 0}, {-1, 31, 0}, {0x7FFFFFFF, 100, 0},
     };
-    for (auto &c : cases)
-        EXPECT_EQ(orvadm_is_bit_set(c.value, c.bit), c.expected) << c.value << " bit " << c.bit;
+    for (auto &c : cases) EXPECT_EQ(orvadm_is_bit_set(c.value, c.bit), c.expected) << c.value << " bit " << c.bit;
     for (auto &c : cases) EXPECT_EQ(orv::is_bit_set(c.value, c.bit), c.expected == 1) << c.value << " bit " << c.bit;
 }
 

@@ -25,8 +25,8 @@ using orv::re::prog::Engine;
 // Every matcher that can be forced, and the automatic choice.
 constexpr Engine kForced[] = {Engine::kBacktrack, Engine::kSimulate, Engine::kDfa, Engine::kReverse,
                               Engine::kPrefilter};
-constexpr Engine kEngines[] = {Engine::kAuto,    Engine::kBacktrack, Engine::kSimulate,
-                               Engine::kDfa,     Engine::kReverse,   Engine::kPrefilter};
+constexpr Engine kEngines[] = {Engine::kAuto, Engine::kBacktrack, Engine::kSimulate,
+                               Engine::kDfa,  Engine::kReverse,   Engine::kPrefilter};
 
 // Shrinks the memory of this thread's DFAs for a scope.
 class DfaMemory {
@@ -79,9 +79,9 @@ void check_table(const std::vector<Case> &cases) {
         ASSERT_NE(b, nullptr) << "pattern " << shorten(c.pattern);
         for (Engine e : kEngines) {
             std::string got = outcome(b.get(), c.subject, e);
-            EXPECT_TRUE(got == c.expected) << "pattern '" << shorten(c.pattern) << "' subject '" << shorten(c.subject)
-                                           << "' engine " << static_cast<int>(e) << ": got " << shorten(got)
-                                           << ", expected " << shorten(c.expected);
+            EXPECT_TRUE(got == c.expected)
+                << "pattern '" << shorten(c.pattern) << "' subject '" << shorten(c.subject) << "' engine "
+                << static_cast<int>(e) << ": got " << shorten(got) << ", expected " << shorten(c.expected);
         }
     }
 }
@@ -95,7 +95,11 @@ TEST(RegcmpSyntax, OrdinaryCharactersDotAndBytes) {
         {"a.c", "abc", "@0{abc}"},
         {"a.c", "a\nc", "-"},
         {"a.c", "a\nca-c", "@3{a-c}"},
-        {"a.c", "a\x80" "c", "@0{a\x80" "c}"},
+        {"a.c",
+         "a\x80"
+         "c",
+         "@0{a\x80"
+         "c}"},
         {"a.c", bytes("a\0c", 3), "@0{" + bytes("a\0c", 3) + "}"},
         {"\xe9t\xe9", "caf\xe9t\xe9", "@3{\xe9t\xe9}"},
         {"line\nnext", "a line\nnext", "@2{line\nnext}"},
@@ -108,14 +112,20 @@ TEST(RegcmpSyntax, Brackets) {
         {"[a-c]+", "dcbae", "@1{cba}"},
         {"[a-cx-z0-9]+", "-b9y-", "@1{b9y}"},
         {"[^a-c]+", "abxyzc", "@2{xyz}"},
-        {"[^a]", "\n", "-"},      // a negated set never matches a newline
+        {"[^a]", "\n", "-"},  // a negated set never matches a newline
         {"[^a]+", "b\nc", "@0{b}"},
         {"[\n]", "x\n", "@1{\n}"},  // a set that names the newline matches it
         {"[.*[\\]+", "x.*[\\y", "@1{.*[\\}"},
         {"[.]", "a", "-"},
-        {"[\x80-\xff]+", "a\x81\xfe" "b", "@1{\x81\xfe}"},  // byte order, unsigned
+        {"[\x80-\xff]+",
+         "a\x81\xfe"
+         "b",
+         "@1{\x81\xfe}"},  // byte order, unsigned
         {"[\x01-\x7f]", "\x80\xff", "-"},
-        {"[^\x80-\xff]+", "\xc3\xa9" "ab\xff", "@2{ab}"},
+        {"[^\x80-\xff]+",
+         "\xc3\xa9"
+         "ab\xff",
+         "@2{ab}"},
         {"[a-a]", "ba", "@1{a}"},
     });
 }
@@ -212,14 +222,14 @@ TEST(RegcmpSyntax, CharactersThatAreOrdinaryHere) {
         {"a|b", "b", "-"},
         {"a|b", "a|b", "@0{a|b}"},
         {"a$b", "a$b", "@0{a$b}"},
-        {"a$0", "a$0", "@0{a$0}"},      // $n only directly after ')'
-        {"x^y", "x^y", "@0{x^y}"},      // ^ only at the very start
+        {"a$0", "a$0", "@0{a$0}"},  // $n only directly after ')'
+        {"x^y", "x^y", "@0{x^y}"},  // ^ only at the very start
         {"(^a)", "^a", "@0{^a}"},
-        {"(a)$b", "a$b", "@0{a$b}"},    // ')' '$' without a digit: an ordinary '$'
-        {"(a)$", "ab a", "@3{a}"},      // ... unless it ends the pattern
+        {"(a)$b", "a$b", "@0{a$b}"},  // ')' '$' without a digit: an ordinary '$'
+        {"(a)$", "ab a", "@3{a}"},    // ... unless it ends the pattern
         {"a$$", "a$", "@0{a$}"},
-        {"\\)$0", "x)$0", "@1{)$0}"},           // after an escaped ')' too
-        {"(a$)$0", "a$b", "@0{a$} $0{a$}"},      // '$' ending a group is ordinary
+        {"\\)$0", "x)$0", "@1{)$0}"},        // after an escaped ')' too
+        {"(a$)$0", "a$b", "@0{a$} $0{a$}"},  // '$' ending a group is ordinary
         {"$a", "$a", "@0{$a}"},
         {"a}", "a}", "@0{a}}"},
         {"]", "a]", "@1{]}"},
@@ -279,7 +289,7 @@ TEST(RegcmpCaptures, PriorityIsGreedyNotLongest) {
         {"([0-9]*)$0([0-9]{2})$1", "12345", "@0{12345} $0{123} $1{45}"},
         {"x*", "aaxx", "@0{}"},                  // an empty match at 0 beats "xx" at 2
         {"(b+)$0", "abbcbbb", "@1{bb} $0{bb}"},  // leftmost beats longest
-        {"(a|b)+", "xa|ba|b", "@1{a|ba|b}"},  // '|' is an ordinary character
+        {"(a|b)+", "xa|ba|b", "@1{a|ba|b}"},     // '|' is an ordinary character
     });
 }
 
@@ -305,12 +315,8 @@ TEST(RegcmpCaptures, GroupsThatTakeNoPartLeaveTheirValue) {
         std::string took_part;  // the return values that are set; all others keep their value
     };
     const Row rows[] = {
-        {"(x)$0{0,1}y", "y", ""},
-        {"(a)$1*b", "b", ""},
-        {"(a)$2{0}b", "ab", ""},
-        {"b(a)$3*", "b", ""},
-        {"((x)$4{0,1}y)$0", "y", "0"},
-        {"(a)$5{0,1}(b)$6", "b", "6"},
+        {"(x)$0{0,1}y", "y", ""}, {"(a)$1*b", "b", ""},          {"(a)$2{0}b", "ab", ""},
+        {"b(a)$3*", "b", ""},     {"((x)$4{0,1}y)$0", "y", "0"}, {"(a)$5{0,1}(b)$6", "b", "6"},
     };
     const std::string_view sentinel = "old";
     for (const Row &r : rows) {
@@ -343,24 +349,65 @@ TEST(RegcmpCaptures, GroupsThatTakeNoPartLeaveTheirValue) {
 
 TEST(RegcmpInvalid, PatternsThatDoNotCompile) {
     const std::string deep_ok = std::string(orv::re::kMaxNesting, '(') + "a" + std::string(orv::re::kMaxNesting, ')');
-    const std::string too_deep =
-        std::string(orv::re::kMaxNesting + 1, '(') + "a" + std::string(orv::re::kMaxNesting + 1, ')');
+    const std::string too_deep = std::string(orv::re::kMaxNesting + 1, '(') + "a" +
+                                 std::string(orv::re::kMaxNesting + 1, ')');
     ASSERT_NE(compiled(deep_ok), nullptr);
     const char *invalid[] = {
         // parentheses
-        "(", "(a", "a)", ")", "((a)", "a))((", "(a))",
+        "(",
+        "(a",
+        "a)",
+        ")",
+        "((a)",
+        "a))((",
+        "(a))",
         // brackets
-        "[", "[a", "[]", "[^]", "[]a", "[z-a]", "[9-0]x",
+        "[",
+        "[a",
+        "[]",
+        "[^]",
+        "[]a",
+        "[z-a]",
+        "[9-0]x",
         // backslash at the end
-        "\\", "a\\",
+        "\\",
+        "a\\",
         // a quantifier with nothing to repeat, or a second quantifier
-        "*a", "+a", "{2}a", "(*a)", "^*", "^+a", "a**", "a*+", "a+*", "a{2}*", "a{2}{3}", "a*{2}",
+        "*a",
+        "+a",
+        "{2}a",
+        "(*a)",
+        "^*",
+        "^+a",
+        "a**",
+        "a*+",
+        "a+*",
+        "a{2}*",
+        "a{2}{3}",
+        "a*{2}",
         // bad braces
-        "a{", "a{2", "a{2,", "a{2,3", "a{x}", "a{,3}", "a{}", "a{-1}", "a{ 2}", "a{2 }", "a{2,x}", "a{2;3}",
+        "a{",
+        "a{2",
+        "a{2,",
+        "a{2,3",
+        "a{x}",
+        "a{,3}",
+        "a{}",
+        "a{-1}",
+        "a{ 2}",
+        "a{2 }",
+        "a{2,x}",
+        "a{2;3}",
         // bounds
-        "a{3,2}", "a{256}", "a{0,256}", "a{256,}", "a{1000}", "a{99999999999999999999}",
+        "a{3,2}",
+        "a{256}",
+        "a{0,256}",
+        "a{256,}",
+        "a{1000}",
+        "a{99999999999999999999}",
         // a return value used twice
-        "(a)$0(b)$0", "((a)$5)$5",
+        "(a)$0(b)$0",
+        "((a)$5)$5",
     };
     for (const char *p : invalid) {
         char *b = orv::re::compile(p);
@@ -381,8 +428,8 @@ TEST(RegcmpInvalid, ExpansionIsBounded) {
         {"(a{200}){200}", false},
         {"((a{255}){255}){255}", false},
         {"(((((((((((a{255}){255}){255}){255}){255}){255}){255}){255}){255}){255}){255})", false},
-        {std::string(3000, 'a') + "b", true},   // the block holds the program twice:
-        {std::string(4500, 'a'), false},        // forward and reversed
+        {std::string(3000, 'a') + "b", true},  // the block holds the program twice:
+        {std::string(4500, 'a'), false},       // forward and reversed
     };
     for (const Row &r : rows) {
         Block b = compiled(r.pattern);
@@ -400,11 +447,9 @@ TEST(RegcmpCompile, PartsAreJoinedBeforeParsing) {
         std::string expected;
     };
     const Row rows[] = {
-        {{"^a", "b$"}, "ab", "@0{ab}"},
-        {{"^a", "b$"}, "abb", "-"},
+        {{"^a", "b$"}, "ab", "@0{ab}"},       {{"^a", "b$"}, "abb", "-"},
         {{"(a)", "$0"}, "xa", "@1{a} $0{a}"},  // the $n may start the next part
-        {{"[]", "-]+"}, "]-", "@0{]-}"},
-        {{}, "abc", "@0{}"},
+        {{"[]", "-]+"}, "]-", "@0{]-}"},      {{}, "abc", "@0{}"},
         {{"", "", "x"}, "ax", "@1{x}"},
     };
     for (const Row &r : rows) {
@@ -534,7 +579,8 @@ TEST(RegcmpLarge, LongSubjectsAndDeepPatterns) {
     // Long subjects take the simulation; nested loops that would make a
     // backtracking engine explode finish with the right answer.
     const std::string a64k(64 * 1024, 'a');
-    const std::string deep = std::string(orv::re::kMaxNesting, '(') + "a*" + std::string(orv::re::kMaxNesting, ')') + "b";
+    const std::string deep = std::string(orv::re::kMaxNesting, '(') + "a*" + std::string(orv::re::kMaxNesting, ')') +
+                             "b";
     std::string deep_star;
     for (int k = 0; k < orv::re::kMaxNesting; ++k) deep_star += "(";
     deep_star += "a";
@@ -640,7 +686,8 @@ TEST(RegcmpLarge, RequiredLiteralAndEndScan) {
         {"x{3}y", "xxyxxxy", "@3{xxxy}"},
         {"id=([0-9]+)$0$", filler + " id=12 id=345", "@5007{id=345} $0{345}"},
         {"id=([0-9]+)$0$", filler + " id=12 id=345 ", "-"},
-        {"([^=]*)$0=(.*)$1$", filler + "=" + filler, "@0{" + filler + "=" + filler + "} $0{" + filler + "} $1{" + filler + "}"},
+        {"([^=]*)$0=(.*)$1$", filler + "=" + filler,
+         "@0{" + filler + "=" + filler + "} $0{" + filler + "} $1{" + filler + "}"},
         {"^ab*$", "a" + std::string(3000, 'b'), "@0{a" + std::string(3000, 'b') + "}"},
         {"(q*)$0$", filler, "@0{" + filler + "} $0{" + filler + "}"},
         {"a*$", "bbb", "@3{}"},
@@ -725,8 +772,8 @@ TEST(RegcmpCaptures, LoopsOverOneByteBeforeTextItCannotBegin) {
     // captures inside the match, where a match must end at a given place.
     const std::string digits(400, '7');
     check_table({
-        {"([a-z]+)$0([0-9]*)$1", "-" + std::string(300, 'q') + digits, "@1{" + std::string(300, 'q') + digits + "} $0{" +
-                                                                           std::string(300, 'q') + "} $1{" + digits + "}"},
+        {"([a-z]+)$0([0-9]*)$1", "-" + std::string(300, 'q') + digits,
+         "@1{" + std::string(300, 'q') + digits + "} $0{" + std::string(300, 'q') + "} $1{" + digits + "}"},
         {"([0-9]+)$0([0-9]*)$1;", digits + ";", "@0{" + digits + ";} $0{" + digits + "} $1{}"},
     });
     std::mt19937 rng(77);
@@ -755,9 +802,8 @@ TEST(RegcmpCaptures, WaysBackThatMustBeginWithOneByte) {
 
 TEST(RegcmpLarge, EnginesAgreeOnLongSubjects) {
     const char *patterns[] = {
-        "(a+)$0b",        "([ab]*)$0c",           "((ab)*c)$1",          "(b[^a]*)$2$",
-        "^(a*)$0b",       "(a{2,5})$0(b{1,3})$1c", "[ab]*c(a*)$3",        "(.*)$0c(.*)$1",
-        "((a*)$1b)$0+c",  "(a|b)$0",              "(c[ab]{0,4})$0{2}$",  "((a{0,2}){0,2}b){3}",
+        "(a+)$0b",      "([ab]*)$0c",    "((ab)*c)$1",    "(b[^a]*)$2$", "^(a*)$0b",           "(a{2,5})$0(b{1,3})$1c",
+        "[ab]*c(a*)$3", "(.*)$0c(.*)$1", "((a*)$1b)$0+c", "(a|b)$0",     "(c[ab]{0,4})$0{2}$", "((a{0,2}){0,2}b){3}",
     };
     std::mt19937 rng(2024);
     for (const char *p : patterns) {
@@ -936,11 +982,26 @@ private:
         RNode rep;
         rep.kind = RNode::kRepeat;
         switch (pick(0, 4)) {
-        case 0: rep.min = 0; rep.max = -1; break;
-        case 1: rep.min = 1; rep.max = -1; break;
-        case 2: rep.min = pick(0, 3); rep.max = rep.min; break;
-        case 3: rep.min = pick(0, 2); rep.max = -1; break;
-        default: rep.min = pick(0, 2); rep.max = rep.min + pick(0, 3); break;
+        case 0:
+            rep.min = 0;
+            rep.max = -1;
+            break;
+        case 1:
+            rep.min = 1;
+            rep.max = -1;
+            break;
+        case 2:
+            rep.min = pick(0, 3);
+            rep.max = rep.min;
+            break;
+        case 3:
+            rep.min = pick(0, 2);
+            rep.max = -1;
+            break;
+        default:
+            rep.min = pick(0, 2);
+            rep.max = rep.min + pick(0, 3);
+            break;
         }
         rep.kids.push_back(std::move(atom));
         return rep;

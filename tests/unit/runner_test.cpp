@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,10 +33,27 @@ std::string run_text(const std::string &line, std::size_t max = orv::kDefaultLin
 
 TEST(ShellQuote, HostileWordsArriveAsExactlyOneWord) {
     const std::string words[] = {
-        "plain",        "it's",       "$(touch PWNED)", "`touch PWNED`", "a;touch PWNED", "a|touch PWNED",
-        "line1\nline2", "-n",         "",               "'",             "''\\'",         "$HOME ${PATH}",
-        "a b\tc",       "*",          "~root",          "\\",            "!x",            "a&&b>c<d",
-        "\xff\xfe\x01", "--help=yes", "\"dq\"",
+        "plain",
+        "it's",
+        "$(touch PWNED)",
+        "`touch PWNED`",
+        "a;touch PWNED",
+        "a|touch PWNED",
+        "line1\nline2",
+        "-n",
+        "",
+        "'",
+        "''\\'",
+        "$HOME ${PATH}",
+        "a b\tc",
+        "*",
+        "~root",
+        "\\",
+        "!x",
+        "a&&b>c<d",
+        "\xff\xfe\x01",
+        "--help=yes",
+        "\"dq\"",
     };
     orv::test::TempTree tree;
     const std::string &dir = tree.root();
@@ -85,7 +102,8 @@ Seen run_seen(const std::string &line, orv::Start how) {
     int fd = ::mkstemp(tmpl);
     int saved = ::dup(2);
     ::dup2(fd, 2);
-    seen.result = orv::run_lines(line, 4096, [&](std::string_view l) { seen.out += l; }, how);
+    seen.result = orv::run_lines(
+        line, 4096, [&](std::string_view l) { seen.out += l; }, how);
     ::dup2(saved, 2);
     ::close(saved);
     std::FILE *f = ::fdopen(fd, "r");
@@ -151,8 +169,8 @@ TEST(Runner, ALineOfWordsRunsDirectlyWithWhatTheShellWouldGive) {
         {q + "/sig PIPE", 141},
         {q + "/sig 34", 162},  // the real-time signals, which have no description
         {q + "/sig 40", 168},
-        {"exit 3", 3},  // the shell's own
-        {"echo -e 'a\\tb\\nc'", 0},  // a builtin: the shell's echo, not /bin/echo
+        {"exit 3", 3},                                 // the shell's own
+        {"echo -e 'a\\tb\\nc'", 0},                    // a builtin: the shell's echo, not /bin/echo
         {"/usr/bin/printf '%s|' /proc/self/sta?", 0},  // patterns: the shell expands them
         {"/usr/bin/printf '%s|' /proc/self/sta*", 0},
         {"X=1 env", 0},
@@ -239,7 +257,8 @@ TEST(Runner, TheShellsEnvironmentIsKeptWhereItDiffersFromTheHosts) {
 }
 
 TEST(Runner, IgnoredChildSignalsAreExplained) {
-    struct sigaction ignore {}, saved {};
+    struct sigaction ignore {
+    }, saved{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGCHLD, &ignore, &saved);
     testing::internal::CaptureStdout();
@@ -278,9 +297,9 @@ TEST(RemoteHost, OnlyPlainNamesAndAddressesPass) {
         {"-oProxyCommand=touch PWNED", false, false},
         {"n1:;touch M", false, false},  // rcp: the host ends at the first ':'
         {"n1:", false, false},
-        {"/;touch M", false, false},    // rcp: '/' before ':' is a local copy
+        {"/;touch M", false, false},  // rcp: '/' before ':' is a local copy
         {"./n1", false, false},
-        {"x@n3", false, false},         // another remote user
+        {"x@n3", false, false},  // another remote user
         {"n4:/etc/x n4", false, false},
         {"a b", false, false},
         {"a\tb", false, false},
@@ -288,7 +307,7 @@ TEST(RemoteHost, OnlyPlainNamesAndAddressesPass) {
         {std::string("a\0b", 3), false, false},
         {"node\x01", false, false},
         {"node\x7f", false, false},
-        {"n\xc3\xa9", false, false},    // letters beyond ASCII
+        {"n\xc3\xa9", false, false},  // letters beyond ASCII
         {"n;touch M", false, false},
         {"$(touch M)", false, false},
         {"`touch M`", false, false},
@@ -380,7 +399,8 @@ TEST(ShellQuote, TheCopiedPathIsOneWordForTheOtherNodesShell) {
     // "rcp -f PATH"; here cat stands for the sending side.
     std::string rcp = s.write("rcp",
                               "#!/bin/sh\n[ \"$1\" = -p ] || exit 2\nsrc=${2#*:}\n"
-                              "cd " + orv::shell_quote(s.root()) + " && exec /bin/sh -c \"cat $src\" > \"$3\"\n",
+                              "cd " +
+                                  orv::shell_quote(s.root()) + " && exec /bin/sh -c \"cat $src\" > \"$3\"\n",
                               0755);
     std::string hostile = "L1'$(>pL1)'`>qL1`;>rL1;\"$(>sL1)\" b";
     std::string path = s.write(hostile, "status OK\n", 0644);
@@ -440,7 +460,7 @@ TEST(Runner, AnInheritableDescriptorAtThreeStaysBehind) {
     } cases[] = {
         {"/usr/bin/test -e /proc/self/fd/3", orv::Start::automatic},  // started directly
         {"/usr/bin/test -e /proc/self/fd/3", orv::Start::shell},
-        {"[ -e /proc/self/fd/3 ]", orv::Start::automatic},             // the shell itself
+        {"[ -e /proc/self/fd/3 ]", orv::Start::automatic},  // the shell itself
     };
     for (const auto &c : cases) {
         orv::CommandResult r = orv::run_status(c.line, c.how);

@@ -108,10 +108,14 @@ private:
         for (int k = 0; k < 4; ++k) {
             char h = s_[i_++];
             v <<= 4;
-            if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
-            else return std::nullopt;
+            if (h >= '0' && h <= '9')
+                v |= static_cast<unsigned>(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                v |= static_cast<unsigned>(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                v |= static_cast<unsigned>(h - 'A' + 10);
+            else
+                return std::nullopt;
         }
         return v;
     }
@@ -127,27 +131,40 @@ private:
             if (i_ >= s_.size()) return std::nullopt;
             char e = s_[i_++];
             switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'u': {
-                    std::optional<unsigned> cp = hex4();
-                    if (!cp) return std::nullopt;
-                    if (*cp >= 0xD800 && *cp < 0xDC00 && i_ + 2 <= s_.size() && s_[i_] == '\\' && s_[i_ + 1] == 'u') {
-                        i_ += 2;
-                        std::optional<unsigned> lo = hex4();
-                        if (!lo) return std::nullopt;
-                        *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*lo - 0xDC00);
-                    }
-                    // Bytes the generator could not decode come back as lone
-                    // surrogates U+DC80..U+DCFF: the original byte.
-                    if (*cp >= 0xDC80 && *cp <= 0xDCFF) out += static_cast<char>(*cp - 0xDC00);
-                    else put_utf8(out, *cp);
-                    break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'u': {
+                std::optional<unsigned> cp = hex4();
+                if (!cp) return std::nullopt;
+                if (*cp >= 0xD800 && *cp < 0xDC00 && i_ + 2 <= s_.size() && s_[i_] == '\\' && s_[i_ + 1] == 'u') {
+                    i_ += 2;
+                    std::optional<unsigned> lo = hex4();
+                    if (!lo) return std::nullopt;
+                    *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*lo - 0xDC00);
                 }
-                default: out += e;
+                // Bytes the generator could not decode come back as lone
+                // surrogates U+DC80..U+DCFF: the original byte.
+                if (*cp >= 0xDC80 && *cp <= 0xDCFF)
+                    out += static_cast<char>(*cp - 0xDC00);
+                else
+                    put_utf8(out, *cp);
+                break;
+            }
+            default:
+                out += e;
             }
         }
         if (!eat('"')) return std::nullopt;
@@ -184,8 +201,10 @@ public:
     SimRoot &operator=(const SimRoot &) = delete;
     ~SimRoot() {
         ::setenv("PATH", old_path_.c_str(), 1);
-        if (old_root_) ::setenv("ORVADM_ROOT", old_root_->c_str(), 1);
-        else ::unsetenv("ORVADM_ROOT");
+        if (old_root_)
+            ::setenv("ORVADM_ROOT", old_root_->c_str(), 1);
+        else
+            ::unsetenv("ORVADM_ROOT");
     }
 
     const std::string &root() const { return root_; }
@@ -210,7 +229,8 @@ public:
     bool exists(std::string_view fixed) const { return std::filesystem::exists(path(fixed)); }
     // Takes the execute bits off a fake command.
     void make_unexecutable(std::string_view fixed) const {
-        std::filesystem::permissions(path(fixed), std::filesystem::perms::owner_read | std::filesystem::perms::group_read,
+        std::filesystem::permissions(path(fixed),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::group_read,
                                      std::filesystem::perm_options::replace);
     }
 

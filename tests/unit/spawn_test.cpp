@@ -121,7 +121,7 @@ TEST(Spawn, OutputReachesThePipeWhereverItsEndSits) {
     // in the child, and far above.
     for (int at : {3, 700}) {
         DescriptorAt other(at == 3 ? 5 : 4);  // an inheritable one beside it
-        DescriptorAt place(at);                // whatever sits at `at` is kept aside
+        DescriptorAt place(at);               // whatever sits at `at` is kept aside
         int fds[2];
         ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         for (int &end : fds) {

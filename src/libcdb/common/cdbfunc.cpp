@@ -34,8 +34,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "orvadm/cdb.h"
 #include "libcdb/common/cdb_reader.hpp"
+#include "orvadm/cdb.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ constexpr int kMaxReferenceLookups = 8;
 // read-ahead block and the working position live behind it.
 struct Reader {
     cdb_handle_t handle;
-    off_t pos;           // position during an operation
-    off_t block_start;   // file offset of block[0]
+    off_t pos;          // position during an operation
+    off_t block_start;  // file offset of block[0]
     std::size_t block_len;
     char line[kLineMax + 1];
     char block[kBlockSize];
@@ -231,9 +231,7 @@ bool isreference(const char *value) {
     return n >= 4 && value[0] == '$' && value[1] == '{' && value[n - 1] == '}';
 }
 
-std::string_view reftokey(const char *reference) {
-    return std::string_view(reference + 2, std::strlen(reference) - 3);
-}
+std::string_view reftokey(const char *reference) { return std::string_view(reference + 2, std::strlen(reference) - 3); }
 
 // Replaces the reference in *value by the value it finally names, looking
 // each named key up from the top of the file, at most kMaxReferenceLookups

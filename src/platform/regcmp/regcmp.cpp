@@ -680,8 +680,7 @@ char *build(std::string_view pattern) {
     std::memcpy(block, &head, sizeof head);
     std::memcpy(block + sizeof head, code.data(), code.size() * sizeof(Inst));
     if (nclass > 0) {
-        std::memcpy(block + sizeof head + code.size() * sizeof(Inst), parser.classes().data(),
-                    nclass * sizeof(Class));
+        std::memcpy(block + sizeof head + code.size() * sizeof(Inst), parser.classes().data(), nclass * sizeof(Class));
     }
     return block;
 }

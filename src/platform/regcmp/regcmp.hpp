@@ -94,8 +94,7 @@ struct Captures {
 // took part in the match, caps->value[n] = the captured text (a view into
 // subject); entries of groups that took no part are left as they were. caps
 // may be null.
-bool search(const char *compiled, std::string_view subject, std::size_t *start, std::size_t *end,
-            Captures *caps);
+bool search(const char *compiled, std::string_view subject, std::size_t *start, std::size_t *end, Captures *caps);
 
 // The same for a block whose size is known to be `size` bytes: the block's
 // own size must fit in it. Used where the bytes may come from anywhere.

@@ -32,8 +32,7 @@ public:
         JobStack jobs;
         const std::size_t nslots = h_.nslots;
         std::size_t start = w.one_start ? w.from : next_start(h_, subj_, w.from);
-        for (; start != kNone && start <= limit;
-             start = w.one_start ? kNone : next_start(h_, subj_, start + 1)) {
+        for (; start != kNone && start <= limit; start = w.one_start ? kNone : next_start(h_, subj_, start + 1)) {
             for (std::size_t k = 0; k < nslots; ++k) caps[k] = -1;
             caps[0] = static_cast<Pos>(start);
             jobs.clear();
@@ -136,7 +135,8 @@ private:
                     // loop (way back, instruction tried, byte taken).
                     const Inst body = inst[in.x];
                     const std::size_t join = (body.flags >> 1) & prog::kJoinMask;
-                    if (join >= h_.njoin || (body.op != prog::kByte && body.op != prog::kAny && body.op != prog::kClass)) {
+                    if (join >= h_.njoin ||
+                        (body.op != prog::kByte && body.op != prog::kAny && body.op != prog::kClass)) {
                         return false;
                     }
                     const bool guarded = (in.flags & prog::kGuarded) != 0;

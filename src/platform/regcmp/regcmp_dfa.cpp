@@ -34,10 +34,10 @@ namespace {
 
 using prog::Inst;
 
-inline constexpr std::size_t kArenaBytes = std::size_t{1024} * 1024;      // states of one DFA
+inline constexpr std::size_t kArenaBytes = std::size_t{1024} * 1024;  // states of one DFA
 inline constexpr std::size_t kArenaFirst = std::size_t{4} * 1024;
 inline constexpr std::size_t kCacheBytes = std::size_t{8} * 1024 * 1024;  // all DFAs of a thread
-inline constexpr std::uint32_t kSlotsFirst = 256;             // hash slots, powers of two
+inline constexpr std::uint32_t kSlotsFirst = 256;                         // hash slots, powers of two
 inline constexpr std::uint32_t kSlotsMax = 64 * 1024;
 
 thread_local std::size_t t_arena_limit = kArenaBytes;
@@ -247,9 +247,12 @@ public:
     std::uint32_t start_ref() const { return m_.start_ref; }
 
     const StateHead *head(std::uint32_t ref) const { return reinterpret_cast<const StateHead *>(m_.arena + ref - 1); }
-    std::uint32_t *next(std::uint32_t ref) { return reinterpret_cast<std::uint32_t *>(m_.arena + ref - 1 + sizeof(StateHead)); }
+    std::uint32_t *next(std::uint32_t ref) {
+        return reinterpret_cast<std::uint32_t *>(m_.arena + ref - 1 + sizeof(StateHead));
+    }
     const std::uint16_t *pcs(std::uint32_t ref) const {
-        return reinterpret_cast<const std::uint16_t *>(m_.arena + ref - 1 + sizeof(StateHead) + nbc_ * sizeof(std::uint32_t));
+        return reinterpret_cast<const std::uint16_t *>(m_.arena + ref - 1 + sizeof(StateHead) +
+                                                       nbc_ * sizeof(std::uint32_t));
     }
 
     // The transition from `ref` on byte c (a state reference, with kLook

@@ -172,8 +172,8 @@ bool value_of(const prog::View &v, const Pos *slots, int n, std::size_t size, st
 
 namespace prog {
 
-bool search_with(Engine engine, const char *compiled, std::size_t avail, std::string_view subject,
-                 std::size_t *start, std::size_t *end, Captures *caps) {
+bool search_with(Engine engine, const char *compiled, std::size_t avail, std::string_view subject, std::size_t *start,
+                 std::size_t *end, Captures *caps) {
     prog::View v;
     if (!prog::open_block(compiled, avail, v)) return false;
     Pos slots[prog::kMaxSlots];
@@ -191,8 +191,7 @@ bool search_with(Engine engine, const char *compiled, std::size_t avail, std::st
 
 }  // namespace prog
 
-bool search(const char *compiled, std::string_view subject, std::size_t *start, std::size_t *end,
-            Captures *caps) {
+bool search(const char *compiled, std::string_view subject, std::size_t *start, std::size_t *end, Captures *caps) {
     return prog::search_with(prog::Engine::kAuto, compiled, kMaxBlock, subject, start, end, caps);
 }
 

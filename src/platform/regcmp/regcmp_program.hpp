@@ -77,9 +77,9 @@ struct Class {
 static_assert(sizeof(Class) == 32);
 
 enum Flag : std::uint8_t {
-    kAnchored = 1,   // the pattern started with ^
-    kFirstKnown = 2, // every match starts with a byte of `first`
-    kEndAnchored = 4, // the pattern ended with $: every match ends at the end
+    kAnchored = 1,     // the pattern started with ^
+    kFirstKnown = 2,   // every match starts with a byte of `first`
+    kEndAnchored = 4,  // the pattern ended with $: every match ends at the end
 };
 
 struct Header {
@@ -91,11 +91,11 @@ struct Header {
     std::uint16_t nbyteclass;  // number of byte classes
     std::uint8_t flags;
     std::uint8_t nslots;
-    std::uint8_t prefix_len;  // every match starts with prefix[0..prefix_len)
-    std::uint8_t need_len;    // every match contains need[0..need_len)
+    std::uint8_t prefix_len;        // every match starts with prefix[0..prefix_len)
+    std::uint8_t need_len;          // every match contains need[0..need_len)
     std::uint8_t slot_of[kGroups];  // return value n: its first slot, or kNoSlot
-    std::uint16_t njoin;   // instructions marked kJoin
-    std::uint16_t nsplit;  // kSplit instructions of the forward program
+    std::uint16_t njoin;            // instructions marked kJoin
+    std::uint16_t nsplit;           // kSplit instructions of the forward program
     Class first;
     std::uint8_t prefix[kPrefixMax];
     // Bytes that no instruction tells apart share a class, so the DFA keeps
@@ -143,7 +143,7 @@ enum class Engine { kAuto, kBacktrack, kSimulate, kDfa, kReverse, kPrefilter };
 // make it empty its cache often; returns the previous bound.
 std::size_t set_dfa_memory(std::size_t bytes);
 
-bool search_with(Engine engine, const char *compiled, std::size_t avail, std::string_view subject,
-                 std::size_t *start, std::size_t *end, Captures *caps);
+bool search_with(Engine engine, const char *compiled, std::size_t avail, std::string_view subject, std::size_t *start,
+                 std::size_t *end, Captures *caps);
 
 }  // namespace orv::re::prog
