@@ -1,7 +1,6 @@
 package com.quoin.orv.console.command;
 
 import com.quoin.orv.admin.server.util.OrvadmLibrary;
-import com.quoin.orv.console.CheckMapWorker;
 import com.quoin.orv.console.event.EventMapFile;
 import com.quoin.orv.console.event.EventText;
 import java.io.BufferedReader;

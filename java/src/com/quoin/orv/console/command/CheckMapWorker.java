@@ -1,8 +1,7 @@
-package com.quoin.orv.console;
+package com.quoin.orv.console.command;
 
 import com.quoin.orv.admin.server.event.SyslogEvent;
 import com.quoin.orv.admin.server.event.SyslogManager;
-import com.quoin.orv.console.command.CheckMapCommand;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
@@ -70,7 +69,7 @@ public final class CheckMapWorker {
         return b.toString();
     }
 
-    public static String decode(String field) {
+    static String decode(String field) {
         if (field.equals("-")) return null;
         StringBuilder b = new StringBuilder();
         for (int i = 1; i < field.length(); i++) {
