@@ -1,5 +1,5 @@
 // The cluster node provider's exports (type 5) and GetLocalNodeName: each
-// asks the node's core (native/cnode.hpp) and turns its value into the C
+// asks the node's core (core/cnode.hpp) and turns its value into the C
 // answer.
 #include <algorithm>
 #include <cstring>

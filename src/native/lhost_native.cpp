@@ -1,5 +1,5 @@
 // The exports of the logical host provider (type 6): each asks the logical
-// host's core (native/lhost.hpp) and turns its value into the C answer.
+// host's core (core/lhost.hpp) and turns its value into the C answer.
 #include <optional>
 #include <string>
 #include <utility>
